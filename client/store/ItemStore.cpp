@@ -1,0 +1,212 @@
+#include "ItemStore.h"
+
+#include <memory>
+
+#include "NarrowText.h"
+#include "PictureCache.h"
+
+namespace {
+
+constexpr char kCreateItems[] =
+    "create table items(msg_picurl varchar(200),msg_top varchar(2),msg_title varchar(200),"
+    "msg_date varchar(30),msg_url varchar(200),msg_id varchar(15),msg_buyurl varchar(200),"
+    "ID integer primary key autoincrement)";
+constexpr char kCreateItemFlag[] = "create table itemflag(msg_date varchar(200))";
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+Statement Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return nullptr;
+    return Statement(statement);
+}
+
+void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+}
+
+// Runs a statement that returns no rows; true when it completed.
+bool Run(sqlite3_stmt* statement) {
+    if (!statement) return false;
+    const int rc = sqlite3_step(statement);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string(text, sqlite3_column_bytes(statement, column)) : std::string();
+}
+
+// The DealItem field that a column of `items` fills, or null for ID and unknown columns.
+std::string* FieldForColumn(DealItem& item, const char* name) {
+    static const struct {
+        const char* column;
+        std::string DealItem::*field;
+    } kFields[] = {
+        {"msg_picurl", &DealItem::msg_picurl}, {"msg_url", &DealItem::msg_url},
+        {"msg_type", &DealItem::msg_type},     {"msg_id", &DealItem::msg_id},
+        {"msg_title", &DealItem::msg_title},   {"msg_desc", &DealItem::msg_desc},
+        {"msg_date", &DealItem::msg_date},     {"msg_categories", &DealItem::msg_categories},
+        {"msg_buyurl", &DealItem::msg_buyurl}, {"msg_top", &DealItem::msg_top},
+    };
+    for (const auto& entry : kFields) {
+        if (std::string_view(name) == entry.column) return &(item.*entry.field);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ItemStore::~ItemStore() { Close(); }
+
+bool ItemStore::Execute(const char* sql, std::string* error) {
+    if (!m_db) return false;
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+    if (error) *error = message ? message : "";
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+}
+
+void ItemStore::Open(const std::string& executablePath) {
+    Close();
+    m_bQueueNewDeals.store(true);
+    m_newDeals.Clear();
+    m_bOpened = false;
+    m_bTablesReady = false;
+
+    const size_t lastSlash = executablePath.rfind('/');
+    m_strProgramDir =
+        (lastSlash == std::string::npos ? std::string() : executablePath.substr(0, lastSlash)) + "/";
+    const std::string withoutLast = m_strProgramDir.substr(0, m_strProgramDir.size() - 1);
+    const size_t parentSlash = withoutLast.rfind('/');
+    m_strDataDir = parentSlash == std::string::npos ? "" : withoutLast.substr(0, parentSlash + 1);
+
+    const std::string dbPath = WideToUtf8(NarrowToWide(DatabasePath()));
+    m_bOpened = sqlite3_open_v2(dbPath.c_str(), &m_db,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                nullptr) == SQLITE_OK;
+    if (!m_bOpened) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    } else {
+        std::string error;
+        const bool items = Execute(kCreateItems, &error) || error == "table items already exists";
+        const bool flag =
+            items && (Execute(kCreateItemFlag, &error) || error == "table itemflag already exists");
+        m_bTablesReady = items && flag;
+    }
+    m_strImageDir = PrepareImageFolder(m_strDataDir);
+}
+
+void ItemStore::Close() {
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_bOpened = false;
+    m_bTablesReady = false;
+    m_newDeals.Clear();
+}
+
+bool ItemStore::IsNewerThanFlag(const std::string& date) {
+    if (!IsReady()) return false;
+    Statement query = Prepare(m_db, "Select msg_date from itemflag");
+    if (!query || sqlite3_step(query.get()) != SQLITE_ROW ||
+        sqlite3_column_type(query.get(), 0) == SQLITE_NULL) {
+        return true;
+    }
+    return ReadDealDate(ColumnText(query.get(), 0)) < ReadDealDate(date) ;
+}
+
+std::string ItemStore::NextItemId() {
+    Statement query = Prepare(m_db, "Select MAX(ID) from items");
+    if (!query || sqlite3_step(query.get()) != SQLITE_ROW) return "";
+    if (sqlite3_column_type(query.get(), 0) == SQLITE_NULL) return "1";
+    return std::to_string(sqlite3_column_int64(query.get(), 0) + 1);
+}
+
+bool ItemStore::InsertIfNew(DealItem& item) {
+    if (!IsReady() || !IsNewerThanFlag(item.msg_date)) return false;
+    const std::string id = NextItemId();
+    if (id.empty()) return false;  // offered again by the next poll
+    item.msg_picurl =
+        CachePicture(item.msg_picurl, PictureFolder(m_strDataDir, m_strImageDir), id,
+                     m_pTransferAbort);
+
+    Statement insert = Prepare(m_db,
+                               "insert into items(msg_picurl,msg_top,msg_title,msg_date,msg_url,"
+                               "msg_id,msg_buyurl) values(?,?,?,?,?,?,?)");
+    if (!insert) return false;
+    BindText(insert.get(), 1, item.msg_picurl);
+    BindText(insert.get(), 2, item.msg_top);
+    BindText(insert.get(), 3, item.msg_title);
+    BindText(insert.get(), 4, item.msg_date);
+    BindText(insert.get(), 5, item.msg_url);
+    BindText(insert.get(), 6, item.msg_id);
+    BindText(insert.get(), 7, item.msg_buyurl);
+    if (!Run(insert.get())) return false;
+    SetFlagDate(item.msg_date);
+    return true;
+}
+
+bool ItemStore::SetFlagDate(const std::string& date) {
+    if (!IsReady()) return false;
+    Statement count = Prepare(m_db, "Select count(*) from itemflag");
+    if (!count || sqlite3_step(count.get()) != SQLITE_ROW || sqlite3_column_count(count.get()) != 1)
+        return false;
+    const bool empty = sqlite3_column_int64(count.get(), 0) == 0;
+    Statement write = Prepare(m_db, empty ? "insert into itemflag(msg_date) values(?)"
+                                          : "update itemflag set msg_date=?");
+    if (!write) return false;
+    BindText(write.get(), 1, date);
+    return Run(write.get());
+}
+
+bool ItemStore::MarkRead(const std::string& address) {
+    if (!IsReady()) return false;
+    for (const char* sql : {"update items set msg_top='1' where msg_url=?",
+                            "update items set msg_top='1' where msg_buyurl=?"}) {
+        Statement update = Prepare(m_db, sql);
+        if (!update) continue;
+        BindText(update.get(), 1, address);
+        Run(update.get());
+    }
+    return true;
+}
+
+bool ItemStore::MarkAllRead() {
+    ClearNewDeals();
+    return Execute("update items set msg_top=1");
+}
+
+bool ItemStore::ClearAll() {
+    ClearNewDeals();
+    if (!IsReady() || !Execute("delete from items")) return false;
+    return Execute("update sqlite_sequence set seq=0 where name='items'");
+}
+
+bool ItemStore::ReadAll(std::vector<DealItem>& items) {
+    items.clear();
+    if (!IsReady()) return false;
+    Statement query = Prepare(m_db, "Select * from items order by ID desc");
+    if (!query) return false;
+    sqlite3_stmt* q = query.get();
+    const int columns = sqlite3_column_count(q);
+    std::vector<const char*> names(columns);
+    for (int c = 0; c < columns; ++c) names[c] = sqlite3_column_name(q, c);
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        DealItem& item = items.emplace_back();
+        for (int c = 0; c < columns; ++c) {
+            if (std::string* field = FieldForColumn(item, names[c])) *field = ColumnText(q, c);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        items.clear();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+#include "SingleInstance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+std::string SingleInstanceLock::LockFilePath(const std::string& name) {
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtimeDir && *runtimeDir) return std::string(runtimeDir) + "/" + name;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = (tmp && *tmp) ? tmp : "/tmp";
+    return base + "/" + name + "-" + std::to_string(getuid());
+}
+
+SingleInstanceLock::~SingleInstanceLock() { Release(); }
+
+bool SingleInstanceLock::Acquire(const std::string& name) {
+    Release();
+    const std::string path = LockFilePath(name);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    m_hLockFile = fd;
+    return true;
+}
+
+void SingleInstanceLock::Release() {
+    if (m_hLockFile >= 0) {
+        close(m_hLockFile);  // closing the descriptor drops the flock
+        m_hLockFile = -1;
+    }
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "HttpTransfer.h"
+#include "LoopbackServer.h"
+
+namespace {
+
+size_t Append(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+void WaitForRequest(const LoopbackServer& server, const std::string& path) {
+    while (server.RequestCount(path) == 0) std::this_thread::yield();
+}
+
+TEST(HttpTransferTest, DeliversTheBody) {
+    LoopbackServer server;
+    server.Serve("/feed", "hello body");
+    std::string body;
+    EXPECT_TRUE(HttpGet(server.Url("/feed"), Append, &body, nullptr));
+    EXPECT_EQ(body, "hello body");
+}
+
+TEST(HttpTransferTest, ErrorStatusFailsAndDeliversNothing) {
+    LoopbackServer server;
+    for (int status : {400, 404, 500, 503}) {
+        server.ServeStatus("/x", status, "<html>error page</html>");
+        std::string body;
+        EXPECT_FALSE(HttpGet(server.Url("/x"), Append, &body, nullptr)) << status;
+        EXPECT_EQ(body, "") << status;
+    }
+}
+
+TEST(HttpTransferTest, CutOffAnswerFails) {
+    LoopbackServer server;
+    server.ServeCutOff("/pic.jpg", std::string(10000, 'x'), 100);
+    std::string body;
+    EXPECT_FALSE(HttpGet(server.Url("/pic.jpg"), Append, &body, nullptr));
+}
+
+TEST(HttpTransferTest, RefusedConnectionFails) {
+    int port;
+    {
+        LoopbackServer gone;
+        port = gone.Port();
+    }
+    std::string body;
+    EXPECT_FALSE(HttpGet("http://127.0.0.1:" + std::to_string(port) + "/", Append, &body, nullptr));
+}
+
+TEST(HttpTransferTest, OnlyHttpAndHttpsAreFetched) {
+    std::string body;
+    EXPECT_FALSE(HttpGet("file:///etc/hostname", Append, &body, nullptr));
+    EXPECT_EQ(body, "");
+}
+
+TEST(HttpTransferTest, AbortEndsAHangingTransfer) {
+    for (const std::string prefix : {"", "partial"}) {
+        LoopbackServer server;
+        server.ServeHanging("/hang", prefix);
+        TransferAbort abort;
+        std::string body;
+        auto transfer = std::async(std::launch::async, [&] {
+            return HttpGet(server.Url("/hang"), Append, &body, &abort);
+        });
+        WaitForRequest(server, "/hang");
+        abort.Request();
+        EXPECT_FALSE(transfer.get()) << prefix;
+        // Once requested, later transfers fail at once without connecting.
+        EXPECT_FALSE(HttpGet(server.Url("/hang"), Append, &body, &abort));
+        EXPECT_EQ(server.RequestCount("/hang"), 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "LoopbackServer.h"
+#include "StoreFixture.h"
+
+namespace {
+
+const char kDay1[] = "Mon, 10 09 2012 10:00:00 ";
+const char kDay2[] = "Tue, 11 09 2012 10:20:30 ";
+const char kDay3[] = "Wed, 12 09 2012 08:00:00 ";
+
+std::string Query(const std::filesystem::path& db, const std::string& sql) {
+    std::string command = "sqlite3 '" + db.string() + "' \"" + sql + "\"";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    return out;
+}
+
+using ItemStoreTest = StoreFixture;
+
+TEST_F(ItemStoreTest, FirstOpenCreatesTheExactSchemaBesideTheProgramFolder) {
+    EXPECT_EQ(m_store.ProgramDir(), m_install.Str() + "1.0.3/");
+    EXPECT_EQ(m_store.DataDir(), m_install.Str());
+    EXPECT_EQ(m_store.ImageDir(), "Image");
+    EXPECT_TRUE(std::filesystem::is_directory(m_install / "Image"));
+    EXPECT_EQ(Query(m_install / "rcd", ".schema"),
+              "CREATE TABLE items(msg_picurl varchar(200),msg_top varchar(2),"
+              "msg_title varchar(200),msg_date varchar(30),msg_url varchar(200),"
+              "msg_id varchar(15),msg_buyurl varchar(200),ID integer primary key autoincrement);\n"
+              "CREATE TABLE sqlite_sequence(name,seq);\n"
+              "CREATE TABLE itemflag(msg_date varchar(200));\n");
+}
+
+TEST_F(ItemStoreTest, ReopenKeepsDealsAndTheDateMark) {
+    DealItem deal = MakeDeal("first", kDay2);
+    ASSERT_TRUE(m_store.InsertIfNew(deal));
+    m_store.Close();
+
+    ItemStore again;
+    again.Open(ExecutablePath());
+    ASSERT_TRUE(again.IsReady());
+    std::vector<DealItem> items;
+    ASSERT_TRUE(again.ReadAll(items));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].msg_title, "first");
+    DealItem older = MakeDeal("older", kDay1);
+    EXPECT_FALSE(again.InsertIfNew(older));
+}
+
+TEST_F(ItemStoreTest, OnlyDealsNewerThanTheMarkAreStored) {
+    DealItem first = MakeDeal("first", kDay2);
+    EXPECT_TRUE(m_store.InsertIfNew(first));  // nothing stored yet: any date is new
+    const struct {
+        const char* title;
+        const char* date;
+        bool stored;
+    } cases[] = {
+        {"same date", "Sat, 11 09 2012 10:20:30", false},
+        {"older", kDay1, false},
+        {"newer", kDay3, true},
+        {"undated", "", false},
+    };
+    for (const auto& c : cases) {
+        DealItem deal = MakeDeal(c.title, c.date);
+        EXPECT_EQ(m_store.InsertIfNew(deal), c.stored) << c.title;
+    }
+    EXPECT_EQ(Query(m_install / "rcd", "select msg_date from itemflag"), std::string(kDay3) + "\n");
+    EXPECT_EQ(Query(m_install / "rcd", "select count(*) from itemflag"), "1\n");
+}
+
+TEST_F(ItemStoreTest, QuotesAndBytesInTextsAreKept) {
+    DealItem deal = MakeDeal("it's a \"deal\" ' ; drop table items; --", kDay1,
+                             "http://x.example/?a='1'", "http://buy.example/\"q\"");
+    deal.msg_title += std::string("\xCB\xF9\xD3\xD0", 4);  // GBK bytes pass unchanged
+    ASSERT_TRUE(m_store.InsertIfNew(deal));
+    std::vector<DealItem> items;
+    ASSERT_TRUE(m_store.ReadAll(items));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].msg_title, deal.msg_title);
+    EXPECT_EQ(items[0].msg_url, deal.msg_url);
+    EXPECT_EQ(items[0].msg_buyurl, deal.msg_buyurl);
+    EXPECT_EQ(items[0].msg_top, "");
+    EXPECT_EQ(items[0].msg_desc, "");  // the description is not stored
+}
+
+TEST_F(ItemStoreTest, ReadAllGivesNewestFirstAndAnEmptyTableGivesNothing) {
+    std::vector<DealItem> items;
+    EXPECT_TRUE(m_store.ReadAll(items));
+    EXPECT_TRUE(items.empty());
+    for (const char* date : {kDay1, kDay2, kDay3}) {
+        DealItem deal = MakeDeal(std::string("deal ") + date, date);
+        ASSERT_TRUE(m_store.InsertIfNew(deal));
+    }
+    ASSERT_TRUE(m_store.ReadAll(items));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].msg_date, kDay3);
+    EXPECT_EQ(items[2].msg_date, kDay1);
+}
+
+TEST_F(ItemStoreTest, ClearAllRestartsNumberingAndKeepsTheMark) {
+    for (const char* date : {kDay1, kDay2}) {
+        DealItem deal = MakeDeal(date, date);
+        ASSERT_TRUE(m_store.InsertIfNew(deal));
+    }
+    m_store.PushNewDeal(MakeDeal("queued", kDay2));
+    EXPECT_TRUE(m_store.ClearAll());
+    EXPECT_EQ(m_store.QueuedDealCount(), 0u);
+    std::vector<DealItem> items;
+    ASSERT_TRUE(m_store.ReadAll(items));
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(m_store.NextItemId(), "1");
+
+    DealItem old = MakeDeal("old again", kDay2);
+    EXPECT_FALSE(m_store.InsertIfNew(old));
+    DealItem fresh = MakeDeal("fresh", kDay3);
+    EXPECT_TRUE(m_store.InsertIfNew(fresh));
+    EXPECT_EQ(Query(m_install / "rcd", "select ID, msg_title from items"), "1|fresh\n");
+}
+
+TEST_F(ItemStoreTest, MarkReadByPageOrBuyAddressAndMarkAllRead) {
+    DealItem a = MakeDeal("a", kDay1, "http://x/a", "http://buy/shared");
+    DealItem b = MakeDeal("b", kDay2, "http://x/b", "http://buy/b");
+    DealItem c = MakeDeal("c", kDay3, "http://x/c", "http://buy/shared");
+    for (DealItem* d : {&a, &b, &c}) ASSERT_TRUE(m_store.InsertIfNew(*d));
+
+    EXPECT_TRUE(m_store.MarkRead("http://buy/shared"));  // matches only msg_buyurl of a and c
+    EXPECT_EQ(Query(m_install / "rcd", "select msg_title, msg_top from items order by ID"),
+              "a|1\nb|\nc|1\n");
+    EXPECT_TRUE(m_store.MarkRead("http://x/b"));
+    EXPECT_TRUE(m_store.MarkRead("http://nowhere/"));
+    EXPECT_EQ(Query(m_install / "rcd", "select count(*) from items where msg_top='1'"), "3\n");
+
+    DealItem d = MakeDeal("d", "Thu, 13 09 2012 08:00:00");
+    ASSERT_TRUE(m_store.InsertIfNew(d));
+    m_store.PushNewDeal(d);
+    EXPECT_TRUE(m_store.MarkAllRead());
+    EXPECT_EQ(m_store.QueuedDealCount(), 0u);
+    EXPECT_EQ(Query(m_install / "rcd", "select count(*) from items where msg_top='1'"), "4\n");
+}
+
+TEST_F(ItemStoreTest, QueueIsFirstInFirstOutAndGivesAnEmptyDealWhenEmpty) {
+    m_store.PushNewDeal(MakeDeal("one", kDay1));
+    m_store.PushNewDeal(MakeDeal("two", kDay2));
+    EXPECT_EQ(m_store.PopNewDeal().msg_title, "one");
+    EXPECT_EQ(m_store.PopNewDeal().msg_title, "two");
+    EXPECT_EQ(m_store.PopNewDeal(), DealItem{});
+    m_store.PushNewDeal(MakeDeal("three", kDay3));
+    m_store.ClearNewDeals();
+    EXPECT_EQ(m_store.PopNewDeal(), DealItem{});
+    EXPECT_TRUE(m_store.QueueNewDeals());
+    m_store.SetQueueNewDeals(false);
+    EXPECT_FALSE(m_store.QueueNewDeals());
+}
+
+TEST(ItemStoreNotReadyTest, DoesNothingButStillEmptiesTheQueue) {
+    TempDir install;
+    std::filesystem::create_directories(install / "1.0.3");
+    std::filesystem::create_directories(install / "rcd");  // a folder where the database should be
+    ItemStore store;
+    store.Open((install / "1.0.3" / "pavix").string());
+    EXPECT_FALSE(store.IsReady());
+
+    DealItem deal = MakeDeal("x", kDay1);
+    EXPECT_FALSE(store.InsertIfNew(deal));
+    EXPECT_FALSE(store.IsNewerThanFlag(kDay2));
+    EXPECT_FALSE(store.SetFlagDate(kDay2));
+    EXPECT_FALSE(store.MarkRead("http://x"));
+    std::vector<DealItem> items{deal};
+    EXPECT_FALSE(store.ReadAll(items));
+    EXPECT_TRUE(items.empty());
+
+    store.PushNewDeal(deal);
+    EXPECT_FALSE(store.MarkAllRead());
+    EXPECT_EQ(store.QueuedDealCount(), 0u);
+    store.PushNewDeal(deal);
+    EXPECT_FALSE(store.ClearAll());
+    EXPECT_EQ(store.QueuedDealCount(), 0u);
+}
+
+TEST(ItemStoreFoldersTest, ProgramInTheRootFolderGivesAnEmptyDataFolder) {
+    ItemStore store;
+    TempDir cwd;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.Path());
+    store.Open("/pavix");
+    EXPECT_EQ(store.ProgramDir(), "/");
+    EXPECT_EQ(store.DataDir(), "");
+    EXPECT_TRUE(store.IsReady());
+    EXPECT_TRUE(std::filesystem::exists(cwd / "rcd"));  // relative to the current folder
+    EXPECT_TRUE(std::filesystem::is_directory(cwd / "Image"));
+    store.Close();
+    std::filesystem::current_path(previous);
+}
+
+class ItemStorePictureTest : public StoreFixture {
+protected:
+    LoopbackServer m_server;
+};
+
+TEST_F(ItemStorePictureTest, PictureIsNamedAfterTheNextId) {
+    m_server.Serve("/p.jpg", "JPEGDATA", "image/jpeg");
+    DealItem first = MakeDeal("first", kDay1);
+    first.msg_picurl = m_server.Url("/p.jpg");
+    ASSERT_TRUE(m_store.InsertIfNew(first));
+    EXPECT_EQ(first.msg_picurl, m_install.Str() + "Image/1.jpg");
+    EXPECT_EQ(ReadFileBytes(m_install / "Image" / "1.jpg"), "JPEGDATA");
+
+    DealItem second = MakeDeal("second", kDay2);
+    second.msg_picurl = m_server.Url("/p.png");
+    ASSERT_TRUE(m_store.InsertIfNew(second));
+    EXPECT_EQ(second.msg_picurl, "");
+    std::vector<DealItem> items;
+    ASSERT_TRUE(m_store.ReadAll(items));
+    EXPECT_EQ(items[1].msg_picurl, m_install.Str() + "Image/1.jpg");
+}
+
+TEST_F(ItemStorePictureTest, FailedPictureStoresTheDealWithoutAPicture) {
+    m_server.ServeStatus("/missing.jpg", 404, "<html>not here</html>");
+    DealItem deal = MakeDeal("no picture", kDay1);
+    deal.msg_picurl = m_server.Url("/missing.jpg");
+    ASSERT_TRUE(m_store.InsertIfNew(deal));
+    EXPECT_EQ(deal.msg_picurl, "");
+    EXPECT_FALSE(std::filesystem::exists(m_install / "Image" / "1.jpg"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_install / "Image"));
+}
+
+}  // namespace
