@@ -27,7 +27,8 @@ IconvHandle OpenIconv(const char* to, const char* from) {
 // Length in bytes of the UTF-16LE code point at `p` (4 for a complete surrogate pair).
 size_t Utf16UnitLength(const char* p, size_t left) {
     if (left < 2) return left;
-    const unsigned unit = static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
+    const unsigned unit =
+        static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
     if (unit >= 0xD800 && unit <= 0xDBFF && left >= 4) {
         const unsigned next =
             static_cast<unsigned char>(p[2]) | (static_cast<unsigned char>(p[3]) << 8);

@@ -1,8 +1,8 @@
 #include "ProcessStart.h"
 
 #include <spawn.h>
-#include <cerrno>
 #include <sys/wait.h>
+#include <cerrno>
 
 #include <thread>
 

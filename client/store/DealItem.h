@@ -7,10 +7,10 @@
 // Ten narrow texts, named after the database columns. Title and description are in the narrow
 // charset; the addresses and the date keep the feed's bytes. Empty `msg_top` is unread, "1" read.
 struct DealItem {
-    std::string msg_picurl;      // picture address from the feed; the cached file's path once stored
-    std::string msg_url;         // the deal's page
-    std::string msg_type;        // never filled
-    std::string msg_id;          // never filled; stored empty
+    std::string msg_picurl;  // picture address from the feed; the cached file's path once stored
+    std::string msg_url;     // the deal's page
+    std::string msg_type;    // never filled
+    std::string msg_id;      // never filled; stored empty
     std::string msg_title;
     std::string msg_desc;        // plain-text description; only travels with queued deals
     std::string msg_date;        // normalised publication date, e.g. "Tue, 11 09 2012 10:20:30 "

@@ -81,7 +81,8 @@ void ItemStore::Open(const std::string& executablePath) {
 
     const size_t lastSlash = executablePath.rfind('/');
     m_strProgramDir =
-        (lastSlash == std::string::npos ? std::string() : executablePath.substr(0, lastSlash)) + "/";
+        (lastSlash == std::string::npos ? std::string() : executablePath.substr(0, lastSlash)) +
+        "/";
     const std::string withoutLast = m_strProgramDir.substr(0, m_strProgramDir.size() - 1);
     const size_t parentSlash = withoutLast.rfind('/');
     m_strDataDir = parentSlash == std::string::npos ? "" : withoutLast.substr(0, parentSlash + 1);
@@ -118,7 +119,7 @@ bool ItemStore::IsNewerThanFlag(const std::string& date) {
         sqlite3_column_type(query.get(), 0) == SQLITE_NULL) {
         return true;
     }
-    return ReadDealDate(ColumnText(query.get(), 0)) < ReadDealDate(date) ;
+    return ReadDealDate(ColumnText(query.get(), 0)) < ReadDealDate(date);
 }
 
 std::string ItemStore::NextItemId() {
@@ -132,9 +133,8 @@ bool ItemStore::InsertIfNew(DealItem& item) {
     if (!IsReady() || !IsNewerThanFlag(item.msg_date)) return false;
     const std::string id = NextItemId();
     if (id.empty()) return false;  // offered again by the next poll
-    item.msg_picurl =
-        CachePicture(item.msg_picurl, PictureFolder(m_strDataDir, m_strImageDir), id,
-                     m_pTransferAbort);
+    item.msg_picurl = CachePicture(item.msg_picurl, PictureFolder(m_strDataDir, m_strImageDir), id,
+                                   m_pTransferAbort);
 
     Statement insert = Prepare(m_db,
                                "insert into items(msg_picurl,msg_top,msg_title,msg_date,msg_url,"

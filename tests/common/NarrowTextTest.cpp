@@ -24,7 +24,9 @@ TEST_F(NarrowTextTest, CharactersGbkCannotHoldBecomeQuestionMarks) {
 }
 
 TEST_F(NarrowTextTest, InvalidUtf8BecomesReplacementCharacter) {
-    EXPECT_EQ(Utf8ToWide("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToWide("a\xFF"
+                         "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(Utf8ToWide("cut \xE4\xB8"), u"cut \uFFFD\uFFFD");
 }
 

@@ -56,8 +56,9 @@ TEST(PictureCacheTest, HangingPictureServerIsAbortedWithoutAFile) {
     TempDir dir;
     server.ServeHanging("/hang.jpg", "partial jpeg");
     TransferAbort abort;
-    auto download = std::async(std::launch::async,
-                               [&] { return CachePicture(server.Url("/hang.jpg"), dir.Str(), "1", &abort); });
+    auto download = std::async(std::launch::async, [&] {
+        return CachePicture(server.Url("/hang.jpg"), dir.Str(), "1", &abort);
+    });
     while (server.RequestCount("/hang.jpg") == 0) std::this_thread::yield();
     abort.Request();
     EXPECT_EQ(download.get(), "");

@@ -64,9 +64,9 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_released;
-    std::map<std::string, Route> m_routes;                            // guarded by m_lock
-    std::map<std::string, int> m_requestCounts;                       // guarded by m_lock
+    std::map<std::string, Route> m_routes;                                    // guarded by m_lock
+    std::map<std::string, int> m_requestCounts;                               // guarded by m_lock
     std::map<std::string, std::map<std::string, std::string>> m_lastHeaders;  // guarded by m_lock
-    unsigned m_releaseGeneration = 0;                                 // guarded by m_lock
-    bool m_bStopping = false;                                         // guarded by m_lock
+    unsigned m_releaseGeneration = 0;                                         // guarded by m_lock
+    bool m_bStopping = false;                                                 // guarded by m_lock
 };
