@@ -32,8 +32,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
+
+#include "TextLayout.h"
 
 class QPainter;
 class UiRoot;
@@ -99,7 +102,6 @@ std::u16string FormatMarkup(std::u16string_view format, const std::vector<UiForm
 using UiClickFn = std::function<void(void* owner, UiText* sender, void* reserved)>;
 
 class LinkHost;
-struct TextLayout;
 
 // A text laid out from markup; measures itself, draws, and makes its links clickable in the
 // window it was last drawn for.
@@ -140,6 +142,8 @@ public:
 
     // Link areas after the last TextOut naming a window, in that window's coordinates.
     std::vector<QRect> LinkAreas() const;
+    // The layout of the current markup.
+    const TextLayout& Layout() const { return m_layout; }
 
 private:
     friend class UiRoot;
@@ -154,13 +158,17 @@ private:
     static UiFormatArg ToArg(const std::u16string& v) { return v; }
     static UiFormatArg ToArg(const char16_t* v) { return std::u16string(v ? v : u""); }
 
-    // Called by the window's LinkHost.
+    // Called by the window's LinkHost: the link at `local` (text coordinates) or -1; whether a
+    // link reacts (an "a=" link with an address the browser may open, a bare "a" with a
+    // handler); a click on it.
+    int LinkAt(QPoint local) const;
+    bool LinkIsLive(int link) const;
     void LinkClicked(int link);
-    void ForgetHost(LinkHost* host);
+    void DetachFromHost();
 
     UiRoot* m_pRoot;
     std::u16string m_markup;
-    std::unique_ptr<TextLayout> m_layout;
+    TextLayout m_layout;
     void* m_pClickOwner = nullptr;
     UiClickFn m_click;
     QPointer<LinkHost> m_host;  // the window where the links were last drawn
@@ -182,7 +190,8 @@ public:
 
 private:
     friend class UiRoot;
-    UiPaint() = default;
+    explicit UiPaint(UiRoot* root) : m_pRoot(root) {}
+    UiRoot* m_pRoot;
     QPointer<QWidget> m_surface;
 };
 
@@ -221,7 +230,11 @@ public:
     UiPicture* FindPicture(int id) const;
 
 private:
-    std::vector<std::unique_ptr<UiObject>> m_objects;
+    template <class T>
+    T* Adopt(std::unique_ptr<T> object);
+
+    std::unordered_map<UiObject*, std::unique_ptr<UiObject>> m_objects;
+    std::unordered_map<int, UiPicture*> m_pictures;  // by markup identifier
     int m_nNextPictureId = 1;
 };
 
