@@ -41,7 +41,9 @@ TEST_F(FeedParserTest, NormalizePubDate) {
     for (const auto& c : cases) {
         std::string text = c.input;
         EXPECT_EQ(NormalizePubDate(text), c.recognised) << '"' << c.input << '"';
-        if (c.output) EXPECT_EQ(text, c.output) << '"' << c.input << '"';
+        if (c.output) {
+            EXPECT_EQ(text, c.output) << '"' << c.input << '"';
+        }
     }
     const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
