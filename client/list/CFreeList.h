@@ -1,32 +1,127 @@
-// The deal list inside the main window. For now a plain child window whose only duty is to start
-// the polling worker one second after it is created; it shows no deals yet.
+// The deal list inside the main window: every stored deal, newest at the top, with its picture,
+// title, date and two link buttons. It starts the polling worker one second after it is made,
+// follows the store on a timer (and at once on WM_RELOAD_LIST), reports the unread and total
+// counts to its parent with WM_LIST_UPDATED, scrolls with two scroll bars and the wheel, and
+// opens a deal's link in the browser when one of its buttons is clicked.
+//
+// Threads: user-interface thread only. The worker thread never touches the list; the list reads
+// the store from its own handlers.
 #pragma once
 
-#include <QBasicTimer>
+#include <QColor>
 #include <QWidget>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DealItem.h"
+#include "ListEntry.h"
+#include "ListLayout.h"
 
 class ItemStore;
 class PollWorker;
+class QScrollBar;
+class TimerHost;
+class UiPaint;
+class UiPicture;
+class UiText;
 
 class CFreeList : public QWidget {
 public:
-    // A visible child of `parent` at (5, 115), 500 x 425. `store` and `worker` are the program's
-    // and outlive the list; the list starts the worker but never stops it (the application does).
-    CFreeList(ItemStore& store, PollWorker& worker, QWidget* parent);
+    // A visible child of `parent` at (5, 115), 500 x 425, in the loading state; sets g_hListWnd
+    // and starts both timers. `store` and `worker` are the program's and outlive the list; the
+    // list starts the worker but never stops it (the application does). With `timers` (not
+    // owned, must outlive the list) the caller routes its ticks to OnTimer, as tests do with
+    // ManualTimerHost; without it the list runs real timers of its own.
+    CFreeList(ItemStore& store, PollWorker& worker, QWidget* parent, TimerHost* timers = nullptr);
+    // Destroys the entries, the loading objects and the scroll bars.
+    ~CFreeList() override;
     CFreeList(const CFreeList&) = delete;
     CFreeList& operator=(const CFreeList&) = delete;
 
-    // The start timer's period.
-    static constexpr int kStartWorkerDelayMs = 1000;
+    // Timer ids: 0 starts the worker once, 1 follows the store.
+    static constexpr int kStartWorkerTimer = 0;
+    static constexpr int kStoreTimer = 1;
+    static constexpr int kLeft = 5;
+    static constexpr int kTop = 115;
+    static constexpr int kWidth = 500;
+    static constexpr int kHeight = 425;
 
-    // The start timer's one tick: stops the timer and starts the worker.
-    void OnStartWorkerTimer();
+    // A tick of timer `id` (see the ids above); other ids are ignored.
+    void OnTimer(int id);
+    // WM_RELOAD_LIST: reads the store and rebuilds whatever it holds, then waits 10 s.
+    void OnReloadList();
+    // Rebuilds every entry from `deals` (newest first), lays them out, brings the scroll positions
+    // back into range, posts the counts to the parent and repaints.
+    void RebuildEntries(const std::vector<DealItem>& deals);
+    // Stacks the entries and decides, places and sets the scroll bars. Leaves the positions alone.
+    void RecalcLayout();
+    void UpdateHScrollBar();
+    void UpdateVScrollBar();
+    // A request of the horizontal or vertical bar; limits the position and repaints the view.
+    void OnHScroll(ScrollRequest request, int thumbPos = 0);
+    void OnVScroll(ScrollRequest request, int thumbPos = 0);
+    // One wheel message.
+    void OnMouseWheel(int delta);
+    // A click on an entry's button: opens the link in the browser (http and https only), marks
+    // read every deal with that address and posts a reload. An empty link opens nothing and marks
+    // nothing; the reload is still posted.
+    void OnLinkClicked(const LinkItem& link);
+    // Paints the whole list into an off-screen image and copies it to the window.
+    void OnPaint();
+
+    // State, for the main window's tests and the list's own.
+    const std::list<ListEntry>& Entries() const { return m_entries; }
+    int HPos() const { return m_hPos; }
+    int VPos() const { return m_vPos; }
+    bool HBarShown() const { return m_hBarShown; }
+    bool VBarShown() const { return m_vBarShown; }
+    const ListRect& ContentRect() const { return m_contentRect; }
+    const ListRect& ViewRect() const { return m_viewRect; }
+    const std::string& NewestTitle() const { return m_newestTitle; }
+    int UnreadCount() const { return m_unreadCount; }
+    int TotalCount() const { return m_totalCount; }
+    QScrollBar* HScrollBar() const { return m_hScrollBar; }
+    QScrollBar* VScrollBar() const { return m_vScrollBar; }
+    // True while the loading mark is shown; the caption, empty once deals arrived.
+    bool IsLoading() const { return m_loadingSurface != nullptr; }
+    UiText* LoadingCaption() const { return m_loadingCaption; }
+    TimerHost& Timers() const { return *m_pTimers; }
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void CreateLoadingObjects();
+    void DestroyLoadingSurface();
+    bool ReadDeals(std::vector<DealItem>& deals);
+    void OnScrollAction(bool vertical, int action);
+
     ItemStore& m_store;
     PollWorker& m_worker;
-    QBasicTimer m_startTimer;  // one-shot: stopped at its first tick
+    std::unique_ptr<TimerHost> m_ownTimers;  // when the caller gave none
+    TimerHost* m_pTimers;
+
+    std::list<ListEntry> m_entries;  // oldest first; entries never move (handlers hold them)
+    QRgb m_bkColor = 0xFFFFFF;
+    int m_hPos = 0;
+    int m_vPos = 0;
+    QScrollBar* m_hScrollBar = nullptr;  // child widgets, owned through Qt's parent
+    QScrollBar* m_vScrollBar = nullptr;
+    bool m_hBarShown = false;
+    bool m_vBarShown = false;
+    ListRect m_contentRect;
+    ListRect m_viewRect;
+    std::string m_newestTitle;  // msg_title of the newest deal at the last rebuild
+    int m_unreadCount = 0;
+    int m_totalCount = 0;
+    // The loading objects belong to the UI library's root; the list destroys them.
+    UiPicture* m_loadingPic = nullptr;
+    UiText* m_loadingPicText = nullptr;
+    UiPaint* m_loadingSurface = nullptr;
+    UiText* m_loadingCaption = nullptr;
 };
