@@ -86,6 +86,8 @@ public:
     QScrollBar* VScrollBar() const { return m_vScrollBar; }
     // True while the loading mark is shown; the caption, empty once deals arrived.
     bool IsLoading() const { return m_loadingSurface != nullptr; }
+    UiPaint* LoadingSurface() const { return m_loadingSurface; }
+    UiPicture* LoadingPicture() const { return m_loadingPic; }
     UiText* LoadingCaption() const { return m_loadingCaption; }
     TimerHost& Timers() const { return *m_pTimers; }
 

@@ -11,6 +11,10 @@ TEST_F(ListFixture, LoadingStateUntilTheFirstDeals) {
     EXPECT_EQ(m_list->parentWidget(), &m_parent);
     EXPECT_EQ(m_list->geometry(), QRect(5, 115, 500, 425));
     EXPECT_TRUE(m_list->IsLoading());
+    // The animated mark, centred: 16 x 16 at (242, 204).
+    ASSERT_NE(m_list->LoadingSurface()->Widget(), nullptr);
+    EXPECT_EQ(m_list->LoadingSurface()->Widget()->geometry(), QRect(242, 204, 16, 16));
+    EXPECT_GT(m_list->LoadingPicture()->FrameCount(), 1);
     ASSERT_NE(m_list->LoadingCaption(), nullptr);
     EXPECT_EQ(m_list->LoadingCaption()->GetMarkup(), u"/c=0x666666/正在加载");
     EXPECT_EQ(m_timers.TimerPeriod(CFreeList::kStartWorkerTimer), 1000);
@@ -33,6 +37,7 @@ TEST_F(ListFixture, LoadingStateUntilTheFirstDeals) {
     m_timers.Advance(1000);
     Flush();
     EXPECT_FALSE(m_list->IsLoading());
+    EXPECT_EQ(m_list->findChildren<QWidget*>().size(), 2) << "only the two scroll bars are left";
     EXPECT_TRUE(m_list->LoadingCaption()->GetMarkup().empty());
     EXPECT_EQ(m_list->Entries().size(), 1u);
     EXPECT_EQ(m_parent.counts, (Counts{{1, 1}}));
