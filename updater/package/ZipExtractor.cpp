@@ -70,10 +70,11 @@ bool JoinPath(std::string& out, std::string_view folder, std::string_view name) 
 }
 
 // The permission bits a file gets: the recorded Unix mode when the archive was made on Unix and
-// recorded a file type, without setuid, setgid and sticky bits; else 0644.
+// recorded a regular file, without setuid, setgid and sticky bits; else 0644. (A link stored as
+// such is written as a plain file holding its target, with 0644.)
 mode_t FileModeFor(const ZipEntryInfo& info) {
     const uint32_t unixMode = info.externalAttributes >> 16;
-    if ((info.versionMadeBy >> 8) == kMadeOnUnix && (unixMode & S_IFMT) != 0) {
+    if ((info.versionMadeBy >> 8) == kMadeOnUnix && S_ISREG(unixMode)) {
         return static_cast<mode_t>(unixMode & 0777);
     }
     return 0644;

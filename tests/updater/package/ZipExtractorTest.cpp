@@ -111,13 +111,18 @@ TEST_F(ZipExtractorTest, PermissionBitsFollowTheArchive) {
     const fs::path file = m_source / "tool";
     WriteFileBytes(file, "x");
     ::chmod(file.c_str(), 06755);  // setuid and setgid must not survive
-    ASSERT_EQ(RunTool({"zip", "-q", m_zip.string(), "tool"}, m_source), 0);
+    fs::create_symlink("tool", m_source / "link");
+    // -y stores the link as a link: it is unpacked as a plain file holding the link's target.
+    ASSERT_EQ(RunTool({"zip", "-q", "-y", m_zip.string(), "tool", "link"}, m_source), 0);
     ASSERT_TRUE(MakeZipWithPython(m_temp / "py.zip", "z.writestr('plain', 'y')"));
 
     ASSERT_TRUE(Unpack(m_zip, m_target));
     ASSERT_TRUE(Unpack(m_temp / "py.zip", m_target));
     EXPECT_EQ(ModeOf(m_target / "tool"), 0755u);
     EXPECT_EQ(ModeOf(m_target / "plain"), 0644u) << "no Unix mode recorded";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_target / "link")));
+    EXPECT_EQ(ModeOf(m_target / "link"), 0644u);
+    EXPECT_EQ(ReadFileBytes(m_target / "link"), "tool");
 }
 
 TEST_F(ZipExtractorTest, FolderEntryWithoutDirectoryBitFails) {
