@@ -2,7 +2,11 @@
 #include "ZipExtractor.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +18,8 @@
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -162,6 +168,23 @@ TEST_F(ZipExtractorTest, ExistingFileIsReplacedButReadOnlyFileFails) {
     fs::permissions(m_target / "1.0.4" / "f.txt", fs::perms(0444));
     EXPECT_FALSE(Unpack(m_zip, m_target));
     EXPECT_EQ(ReadFileBytes(m_target / "1.0.4" / "f.txt"), "read-only");
+}
+
+TEST_F(ZipExtractorTest, RunningProgramIsNotReplaced) {
+    fs::create_directories(m_target);
+    const fs::path program = m_target / "running";
+    fs::copy_file("/bin/sleep", program);
+    const std::string path = program.string();
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("60"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_TRUE(MakeZipWithPython(m_zip, "z.writestr('running', 'replacement')"));
+
+    const bool unpacked = Unpack(m_zip, m_target);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(unpacked);
+    EXPECT_EQ(ReadFileBytes(program), ReadFileBytes("/bin/sleep"));
 }
 
 TEST_F(ZipExtractorTest, EmptyOrDamagedArchivesFail) {
