@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <csignal>
-
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
