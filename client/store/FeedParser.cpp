@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <array>
+#include <cctype>
 #include <string_view>
 
 #include "NarrowText.h"
@@ -47,12 +48,76 @@ bool QuotedAddress(const std::string& text, size_t start, std::string& address) 
     return true;
 }
 
+// TinyXML builds and frees nested elements recursively, so a document nested deep enough (some
+// 100,000 levels) overflows the worker's stack and ends the client. No feed comes near this limit:
+// an item's fields sit at depth 4.
+constexpr int kMaxNesting = 256;
+
+bool IsNameStart(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalpha(u) || c == '_' || c == ':' || u >= 0x80;
+}
+
+// The position just after the first `end` at or after `from`, or npos.
+size_t SkipPast(const std::string& text, size_t from, std::string_view end) {
+    const size_t found = text.find(end, from);
+    return found == std::string::npos ? found : found + end.size();
+}
+
+// The '>' that ends a tag whose name starts at `from`, not counting one inside quotes; or npos.
+size_t TagEnd(const std::string& text, size_t from) {
+    char quote = 0;
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Where the element nesting of `text` first goes deeper than kMaxNesting, or npos. The document
+// is then parsed up to there, as if the transfer had been cut off at that point.
+size_t NestingLimitCut(const std::string& text) {
+    int depth = 0;
+    for (size_t pos = text.find('<'); pos != std::string::npos; pos = text.find('<', pos)) {
+        const std::string_view rest = std::string_view(text).substr(pos);
+        if (rest.starts_with("<!--")) {
+            pos = SkipPast(text, pos + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            pos = SkipPast(text, pos + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            pos = SkipPast(text, pos + 2, "?>");
+        } else if (rest.starts_with("<!")) {
+            pos = SkipPast(text, pos + 2, ">");
+        } else if (rest.starts_with("</")) {
+            if (depth > 0) --depth;
+            pos = SkipPast(text, pos + 2, ">");
+        } else if (rest.size() > 1 && IsNameStart(rest[1])) {
+            const size_t end = TagEnd(text, pos + 1);
+            if (end == std::string::npos) break;
+            if (text[end - 1] != '/' && ++depth > kMaxNesting) return pos;
+            pos = end + 1;
+        } else {
+            ++pos;
+        }
+        if (pos == std::string::npos) break;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 std::vector<DealItem> ParseFeed(const std::string& text) {
     std::vector<DealItem> items;
     TiXmlDocument document;
-    document.Parse(text.c_str());  // errors are not examined: walk what was built
+    // Errors are not examined: whatever was built is walked.
+    const size_t cut = NestingLimitCut(text);
+    document.Parse(cut == std::string::npos ? text.c_str() : text.substr(0, cut).c_str());
 
     const TiXmlElement* rss = document.FirstChildElement("rss");
     const TiXmlElement* channel = rss ? rss->FirstChildElement("channel") : nullptr;

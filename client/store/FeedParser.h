@@ -15,7 +15,8 @@ class TiXmlElement;
 // The deals of rss/channel/item, in document order, owned by the caller. Parse errors are not
 // examined: a document cut off in the middle gives the items read before the cut. An empty text,
 // or a document without rss or channel, gives an empty list. Items whose date has an unknown month
-// word are left out.
+// word are left out. A document nested deeper than 256 elements is read up to that point, as if
+// it had been cut off there (deeper nesting would overflow the parser's stack).
 std::vector<DealItem> ParseFeed(const std::string& text);
 
 // One item element: date, content, link and title. Nothing when the item has a pubDate whose

@@ -208,6 +208,33 @@ TEST_F(FeedParserTest, ADocumentCutOffKeepsTheItemsBeforeTheCut) {
     }
 }
 
+TEST_F(FeedParserTest, NestingTooDeepIsReadUpToTheLimit) {
+    const std::string whole = Feed("deals.xml");
+    const std::vector<DealItem> complete = ParseFeed(whole);
+    const size_t thirdItem = whole.find("<item>", whole.find("deal/1002"));
+    auto nested = [](int depth) {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) {
+            open += "<div class=\"a>b\"><br/><!-- <x> --><![CDATA[<y>]]>";
+            close += "</div>";
+        }
+        return open + close;
+    };
+
+    // Nesting a feed may carry is read whole.
+    std::string moderate = whole;
+    moderate.insert(thirdItem, nested(200));
+    EXPECT_EQ(ParseFeed(moderate), complete);
+
+    // Nesting that would overflow the stack ends the document where it passes the limit.
+    std::string deep = whole;
+    deep.insert(thirdItem, nested(200000));
+    const std::vector<DealItem> items = ParseFeed(deep);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0], complete[0]);
+    EXPECT_EQ(items[1], complete[1]);
+}
+
 TEST_F(FeedParserTest, TitleAndContentAreConvertedToTheNarrowCharset) {
     const std::string feed =
         BuildFeed({{"特价好😀", RssDate(8, 0), "http://d.example/特",
