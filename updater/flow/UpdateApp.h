@@ -58,12 +58,11 @@ public:
     static size_t AppendToBuffer(char* data, size_t size, size_t count, void* target);
     static size_t WriteToFile(char* data, size_t size, size_t count, void* target);
 
+private:
     // The installation folder: the folder of the program file, ending in '/'. Set by InitInstance.
     std::u16string m_strAppDir;
     // The lock "PavixUpdateMutex" while this instance holds it, else null.
     std::unique_ptr<SingleInstanceLock> m_hMutex;
-
-private:
     UpdateOptions m_options;
     int m_nExitCode = 0;
 };

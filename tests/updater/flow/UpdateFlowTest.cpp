@@ -422,6 +422,13 @@ TEST_F(UpdateFlowTest, DamagedLastVersionDeletesNothing) {
     }
 }
 
+TEST_F(UpdateFlowTest, OldFolderAlreadyGoneEmptiesLastVersion) {
+    WriteFileBytes(m_install / "config.xml", ConfigText("1.0.3", "1.0.2"));
+    ServeRecord("1.0.3");
+    ASSERT_EQ(RunPass(), 0);
+    EXPECT_EQ(Config(), ConfigText("1.0.3", ""));
+}
+
 TEST_F(UpdateFlowTest, WithoutExeNoClientStartsButTheUpdateRuns) {
     WriteFileBytes(m_install / "config.xml", ConfigText("1.0.3", "", false));
     Publish("1.0.4");
