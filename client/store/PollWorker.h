@@ -26,8 +26,9 @@ void ProcessFeed(ItemStore& store, const std::string& text, const TransferAbort*
 class PollWorker {
 public:
     // The worker uses `store`, which must outlive it, and fetches `feedAddress`. It hands its
-    // TransferAbort to the store at once, so it must be made before any other thread uses the
-    // store. Nothing runs until Start().
+    // TransferAbort to the store at once (and takes it back when it goes), so it must be made
+    // before any other thread uses the store, and a store has one worker at a time. Nothing runs
+    // until Start().
     explicit PollWorker(ItemStore& store, std::string feedAddress,
                         std::chrono::milliseconds interval = kPollInterval);
     // Stops and joins the thread.
