@@ -422,6 +422,15 @@ TEST_F(UpdateFlowTest, DamagedLastVersionDeletesNothing) {
     }
 }
 
+TEST_F(UpdateFlowTest, WithoutLastVersionOnlyVersionChanges) {
+    WriteFileBytes(m_install / "config.xml", ConfigText("1.0.3", std::nullopt));
+    Publish("1.0.4");
+    ASSERT_EQ(RunPass(), 0);
+    EXPECT_EQ(Config(), ConfigText("1.0.4", std::nullopt));
+    ASSERT_EQ(RunPass(), 0);
+    EXPECT_TRUE(fs::exists(m_install / "1.0.3")) << "never deleted";
+}
+
 TEST_F(UpdateFlowTest, OldFolderAlreadyGoneEmptiesLastVersion) {
     WriteFileBytes(m_install / "config.xml", ConfigText("1.0.3", "1.0.2"));
     ServeRecord("1.0.3");
