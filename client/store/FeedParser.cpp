@@ -2,8 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 #include "NarrowText.h"
@@ -54,8 +54,8 @@ bool QuotedAddress(const std::string& text, size_t start, std::string& address) 
 constexpr int kMaxNesting = 256;
 
 bool IsNameStart(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalpha(u) || c == '_' || c == ':' || u >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
 // The position just after the first `end` at or after `from`, or npos.
