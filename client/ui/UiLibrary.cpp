@@ -95,6 +95,7 @@ void UiText::DetachFromHost() {
 
 void UiText::SetMarkup(std::u16string markup) {
     DetachFromHost();
+    if (m_lastWindow) m_lastWindow->update();
     m_markup = std::move(markup);
     UiRoot* root = m_pRoot;
     m_layout = LayOutBlocks(ParseMarkup(m_markup), [root](int id, bool fourFaces) {
@@ -153,6 +154,7 @@ std::vector<QRect> UiText::LinkAreas() const {
 
 void UiText::TextOut(QPainter& dc, int x, int y, QWidget* window) {
     LinkHost* host = nullptr;
+    if (window) m_lastWindow = window;
     if (window && !m_layout.links.empty()) {
         host = LinkHost::For(window);
         if (m_host && m_host != host) DetachFromHost();

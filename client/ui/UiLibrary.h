@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
@@ -110,7 +111,8 @@ public:
     ~UiText() override;
 
     // Replaces the markup with `format` formatted printf-style (see FormatMarkup) and lays it
-    // out at once. Link areas of the old markup are dropped until the text is drawn again.
+    // out at once. Link areas of the old markup are dropped until the text is drawn again; the
+    // window the text was last drawn for is asked to repaint, so a changed label shows at once.
     template <class... Args>
     void Format(std::u16string_view format, const Args&... args) {
         SetMarkup(FormatMarkup(format, {ToArg(args)...}));
@@ -150,13 +152,14 @@ private:
     friend class LinkHost;
     explicit UiText(UiRoot* root) : m_pRoot(root) {}
 
-    static UiFormatArg ToArg(int v) { return static_cast<long long>(v); }
-    static UiFormatArg ToArg(long v) { return static_cast<long long>(v); }
-    static UiFormatArg ToArg(long long v) { return v; }
-    static UiFormatArg ToArg(unsigned v) { return static_cast<long long>(v); }
+    template <std::integral T>
+    static UiFormatArg ToArg(T v) {
+        return static_cast<long long>(v);
+    }
     static UiFormatArg ToArg(std::u16string_view v) { return std::u16string(v); }
     static UiFormatArg ToArg(const std::u16string& v) { return v; }
     static UiFormatArg ToArg(const char16_t* v) { return std::u16string(v ? v : u""); }
+    static UiFormatArg ToArg(const QString& v) { return v.toStdU16String(); }
 
     // Called by the window's LinkHost: the link at `local` (text coordinates) or -1; whether a
     // link reacts (an "a=" link with an address the browser may open, a bare "a" with a
@@ -171,7 +174,8 @@ private:
     TextLayout m_layout;
     void* m_pClickOwner = nullptr;
     UiClickFn m_click;
-    QPointer<LinkHost> m_host;  // the window where the links were last drawn
+    QPointer<LinkHost> m_host;       // the window where the links were last drawn
+    QPointer<QWidget> m_lastWindow;  // the window the text was last drawn for
 };
 
 // Shows a text (the loading mark) in a child area of a window and animates its pictures by
