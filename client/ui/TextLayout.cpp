@@ -91,7 +91,7 @@ public:
             y += height;
         }
         int width = 0;
-        for (const Piece& p : m_pieces) {
+        for (Piece& p : m_pieces) {
             if (p.text.isEmpty() && p.pictureId == 0) continue;
             const Line& line = m_lines[p.line];
             LaidOutRun run;
@@ -106,6 +106,7 @@ public:
             } else {
                 run.font = MarkupFont(block.style);
                 const QFontMetrics fm(run.font);
+                p.width = fm.horizontalAdvance(p.text);
                 const int textHeight = line.ascent + line.descent;
                 run.baseline = tops[p.line] + (heights[p.line] - textHeight) / 2 + line.ascent;
                 run.rect =
@@ -161,8 +162,10 @@ private:
             Piece& last = m_pieces.back();
             if (last.line == Current() && last.blockIndex == blockIndex && last.pictureId == 0 &&
                 last.x + last.width == m_x) {
+                // Summed advances while filling the line (re-measuring the growing run would be
+                // quadratic in long descriptions); Finish measures each run once.
                 last.text += word;
-                last.width = fm.horizontalAdvance(last.text);
+                last.width += width;
                 m_x = last.x + last.width;
                 return;
             }
