@@ -127,4 +127,79 @@ TEST_F(TextLayoutTest, PicturesAndButtons) {
     EXPECT_GT(mixed->GetWidth(), 78);
 }
 
+TEST_F(TextLayoutTest, LaidOutRunsFromTable) {
+    UiPicture* badge = Picture(135);
+    UiPicture* close = Picture(131);
+    const auto id = [](const UiPicture* p) { return QString::number(p->GetId()).toStdU16String(); };
+    // One expected piece: text (empty for a picture), pixel height, bold, colour, link index,
+    // picture id and whether it shows one face of four.
+    struct Run {
+        std::u16string text;
+        int height = 0;
+        bool bold = false;
+        uint32_t color = 0;
+        int link = -1;
+        int picture = 0;
+        bool faces = false;
+    };
+    const struct {
+        const char* name;
+        std::u16string markup;
+        std::vector<Run> runs;
+    } cases[] = {
+        {"name",
+         u"/font, font_height=16, font_bold=1/Dealvane",
+         {{u"Dealvane", 16, true, 0x222222}}},
+        {"colours carry the font",
+         u"/font, font_height=18/A/c=0xCC3333/B",
+         {{u"A", 18, false, 0x222222}, {u"B", 18, false, 0xCC3333}}},
+        {"count label with an escaped slash",
+         u"/font,font_height=14,c=0x555555/所有提醒 (3//12)",
+         {{u"所有提醒 (3/12)", 14, false, 0x555555}}},
+        {"unread title: badge and space are a link, the title is not",
+         u"/a,p=" + id(badge) +
+             u"/ /font, font_height=14, font_bold=1, c=0x333333, line_width=325/标题",
+         {{u"", 0, false, 0, 0, badge->GetId()},
+          {u" ", 12, false, 0x222222, 0},
+          {u"标题", 14, true, 0x333333}}},
+        {"close button",
+         u"/a, linkc=0, p4=" + id(close) + u"/",
+         {{u"", 0, false, 0, 0, close->GetId(), true}}},
+        {"prepared deal text",
+         u"/font, font_height=13/" + GetUiRoot()->EscapeMarkup(u"A/B // C", 1, 0),
+         {{u"A/B // C", 13, false, 0x222222}}},
+        {"unknown attribute", u"/bogus=1, c=0x123456/x", {{u"x", 12, false, 0x123456}}},
+        {"unterminated section", u"shown/font, font_height=14", {{u"shown", 12, false, 0x222222}}},
+    };
+    for (const auto& c : cases) {
+        const TextLayout& layout = Text(c.markup)->Layout();
+        ASSERT_EQ(layout.runs.size(), c.runs.size()) << c.name;
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            const LaidOutRun& got = layout.runs[i];
+            const Run& want = c.runs[i];
+            EXPECT_EQ(got.text, want.text) << c.name << " run " << i;
+            EXPECT_EQ(got.link, want.link) << c.name << " run " << i;
+            EXPECT_EQ(got.pictureId, want.picture) << c.name << " run " << i;
+            EXPECT_EQ(got.fourFaces, want.faces) << c.name << " run " << i;
+            if (want.picture) continue;
+            EXPECT_EQ(got.font.pixelSize(), want.height) << c.name << " run " << i;
+            EXPECT_EQ(got.font.bold(), want.bold) << c.name << " run " << i;
+            EXPECT_EQ(got.color, want.color) << c.name << " run " << i;
+        }
+    }
+    // Link colours: linkc, else the block's own c, else the default; hover from linkh.
+    const TextLayout& home =
+        Text(u"/a=www.dealvane.example, linkl=1, linkh=0x805500, c=0xCC8800/网站首页")->Layout();
+    ASSERT_EQ(home.links.size(), 1u);
+    EXPECT_EQ(home.links[0].address, u"www.dealvane.example");
+    EXPECT_EQ(home.links[0].color, 0xCC8800u);
+    EXPECT_EQ(home.links[0].hoverColor, 0x805500u);
+    EXPECT_EQ(home.links[0].underline, 1);
+    const TextLayout& bare = Text(u"/a/go")->Layout();
+    ASSERT_EQ(bare.links.size(), 1u);
+    EXPECT_FALSE(bare.links[0].hasAddress);
+    EXPECT_EQ(bare.links[0].color, kDefaultLinkColor);
+    EXPECT_EQ(bare.links[0].underline, -1);
+}
+
 }  // namespace
