@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "NarrowText.h"
@@ -328,15 +327,17 @@ TEST_F(CTipWndTest, MouseMovementRestartsBothTimers) {
 }
 
 TEST_F(CTipWndTest, DraggedAwayItStaysWhereItWasPutForLaterDeals) {
+    // Offscreen there is no window manager to take the move: the window follows the mouse itself.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "a window manager may move the window itself";
     ShowQueued(TipDeal("one", "Mon, 1 10 2012 10:00:00 "));
     const QPoint start = m_tip.pos();
     const QPoint grip(150, 80);  // on the panel, away from the links
     QTest::mousePress(&m_tip, Qt::LeftButton, {}, grip);
-    // With a window manager the move is the system's; offscreen the window follows the mouse.
     QMouseEvent drag(QEvent::MouseMove, QPointF(grip), QPointF(start + grip + QPoint(-200, -120)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&m_tip, &drag);
-    QTest::mouseRelease(&m_tip, Qt::LeftButton, {}, grip - QPoint(200, 120) + QPoint(0, 0));
+    QTest::mouseRelease(&m_tip, Qt::LeftButton, {}, grip);
     const QPoint moved = m_tip.pos();
     EXPECT_EQ(moved, start + QPoint(-200, -120));
 
