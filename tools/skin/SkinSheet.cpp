@@ -212,7 +212,7 @@ int Samples(QPainter& p, int ox, int oy) {
     int y = oy;
     for (const std::u16string& markup : samples) {
         QString shown = QString::fromStdU16String(markup);
-        if (shown.size() > 64) shown = shown.left(62) + QStringLiteral("…");
+        if (shown.size() > 56) shown = shown.left(54) + QStringLiteral("…");
         p.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 8));
         p.setPen(kCaption);
         p.drawText(QPoint(ox, y + 11), shown);
@@ -234,19 +234,21 @@ int Pictures(QPainter& p, int ox, int oy) {
         Caption(p, ox, y + 12, QStringLiteral("%1  %2×%3").arg(n).arg(w).arg(h));
         const bool strip = n != 132 && n != 135 && n != 143 && n != 144;
         const int scale = (n == 131 || n == 139) ? 3 : 1;
-        Checker(p, QRect(ox + 110, y, w * scale, h * scale));
-        p.drawImage(QRect(ox + 110, y, w * scale, h * scale), pic->Frame());
-        if (n == 143) {
+        if (n != 143) {
+            Checker(p, QRect(ox + 110, y, w * scale, h * scale));
+            p.drawImage(QRect(ox + 110, y, w * scale, h * scale), pic->Frame());
+        } else {
             for (int f = 0; f < pic->FrameCount(); ++f) {
                 p.drawImage(QRect(ox + 110 + f * 40, y, 32, 32), pic->Frame());
                 pic->NextFrame();
             }
-            h == 16 ? void() : void();
         }
         if (strip) {
             const char* names[] = {"normal", "hover", "pressed", "disabled"};
             for (int f = 0; f < 4; ++f) {
-                Caption(p, ox + 110 + f * w * scale / 4, y + h * scale + 11, names[f], 9);
+                const bool narrow = w * scale / 4 < 50;
+                Caption(p, ox + 110 + f * w * scale / 4, y + h * scale + 11,
+                        narrow ? QString::number(f) : QString::fromLatin1(names[f]), 9);
             }
         }
         y += std::max(n == 143 ? 32 : h * scale, 14) + (strip ? 22 : 10);
@@ -263,14 +265,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <out.png>\n", argv[0]);
         return 2;
     }
-    QImage sheet(1400, 1240, QImage::Format_RGB32);
+    QImage sheet(1400, 1150, QImage::Format_RGB32);
     sheet.fill(kSheet);
     QPainter p(&sheet);
     p.setRenderHint(QPainter::Antialiasing);
     Caption(p, 20, 30, QStringLiteral("Dealvane UI library — markup samples"), 16, true);
-    Samples(p, 20, 48);
-    Caption(p, 20, 560, QStringLiteral("Skin pictures"), 16, true);
-    Pictures(p, 20, 578);
+    const int samplesEnd = Samples(p, 20, 48);
+    Caption(p, 20, samplesEnd + 30, QStringLiteral("Skin pictures"), 16, true);
+    Pictures(p, 20, samplesEnd + 48);
     Caption(p, 860, 30, QStringLiteral("Main window"), 16, true);
     MainWindow(p, 860, 48);
     Caption(p, 860, 670, QStringLiteral("Popup"), 16, true);
