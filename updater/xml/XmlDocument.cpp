@@ -508,6 +508,13 @@ bool XmlDocument::SaveFile(const std::filesystem::path& path) const {
         if (!ec) target = resolved;
     }
     const fs::file_status status = fs::status(target, ec);
+    if (fs::is_regular_file(status)) {
+        // A file we may not write stays as it is, although the folder would let us replace it.
+        if (!FileHandle(std::fopen(target.c_str(), "ab"))) {
+            Note("cannot write " + target.string());
+            return false;
+        }
+    }
     if (!fs::exists(status) || fs::is_regular_file(status)) {
         bool failed = false;
         if (ReplaceThroughTemporary(target, bytes, failed)) return true;

@@ -191,6 +191,12 @@ TEST(XmlDocumentChildren, FindChildGoesOnAfterTheCurrentChild) {
     doc.ResetChild();
     ASSERT_TRUE(doc.FindChild(u"Exe"));
     EXPECT_EQ(doc.ChildText(), u"e");
+
+    // A new document starts without positions.
+    ASSERT_TRUE(doc.SetDocumentText(u"<c/>"));
+    EXPECT_EQ(doc.ChildText(), u"");
+    EXPECT_FALSE(doc.SetChildText(u"x"));
+    EXPECT_EQ(doc.DocumentText(), u"<c/>");
 }
 
 // Replacing texts: only the content of the current child changes, and the index follows.
@@ -209,6 +215,7 @@ TEST(XmlDocumentChildren, SetChildTextChangesOnlyThatText) {
         {"empty-element tag with attributes", u"<c><L a='1' /></c>", u"L", u"x", true,
          u"<c><L a='1' >x</L></c>"},
         {"empty-element tag, empty text", u"<c><L/></c>", u"L", u"", true, u"<c><L></L></c>"},
+        {"empty-element tag of two slashes", u"<c><L//></c>", u"L", u"x", true, u"<c><L>x</L></c>"},
         {"emptied", u"<c><L>1.0.3</L><V>2</V></c>", u"L", u"", true, u"<c><L></L><V>2</V></c>"},
         {"escaped", u"<c><E>x</E></c>", u"E", u"a<b>&c\"'", true,
          u"<c><E>a&lt;b&gt;&amp;c\"'</E></c>"},
