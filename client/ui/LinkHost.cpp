@@ -101,6 +101,10 @@ bool LinkHost::eventFilter(QObject* watched, QEvent* event) {
             return false;  // the window still sees every movement
         }
         case QEvent::Leave:
+        case QEvent::Hide:
+            // A window hidden by a click (the popup's buttons) gets no Leave: start afresh.
+            m_pressedText = nullptr;
+            m_nPressedLink = -1;
             SetHover(nullptr, -1);
             return false;
         case QEvent::MouseButtonPress:

@@ -143,6 +143,12 @@ TEST_F(LinkTest, FacesAndCursorFollowThePointer) {
     MoveTo(&m_window, QPoint(5, 5));
     EXPECT_EQ(m_window.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(Shown(), Face(0));
+    // A window hidden while hovered (a button that hides it) shows the normal face again.
+    MoveTo(&m_window, kInside);
+    m_window.hide();
+    m_window.show();
+    EXPECT_EQ(m_window.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(Shown(), Face(0));
 }
 
 TEST_F(LinkTest, ButtonWithoutHandlerIsInert) {
