@@ -10,6 +10,7 @@
 //   line_space=N    extra pixels between lines
 //   p=ID            an inline picture (UiPicture::GetId)
 //   p4=ID           a picture of four equal faces side by side: normal, hover, pressed, disabled
+//                   (disabled: an inert link, a bare "a" without handler or an unopenable "a=")
 //   a               a link that calls the text's click handler
 //   a=ADDRESS       a link the library opens itself in the browser ("http://" is put in front of
 //                   an address without "://"); a '/' in the address is written "//"
