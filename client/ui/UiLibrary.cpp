@@ -295,9 +295,8 @@ UiRoot::UiRoot() { InitSkinResources(); }
 
 UiRoot::~UiRoot() {
     // Paint surfaces and texts first let go of each other and of their windows.
-    for (auto& [raw, object] : m_objects) {
-        if (auto* paint = dynamic_cast<UiPaint*>(raw)) paint->DelAllObject();
-    }
+    for (UiPaint* paint : m_paints) paint->DelAllObject();
+    m_paints.clear();
     m_objects.clear();
 }
 
@@ -316,7 +315,11 @@ UiPicture* UiRoot::CreatePicture() {
 
 UiText* UiRoot::CreateText() { return Adopt(std::unique_ptr<UiText>(new UiText(this))); }
 
-UiPaint* UiRoot::CreatePaint() { return Adopt(std::unique_ptr<UiPaint>(new UiPaint(this))); }
+UiPaint* UiRoot::CreatePaint() {
+    UiPaint* paint = Adopt(std::unique_ptr<UiPaint>(new UiPaint(this)));
+    m_paints.push_back(paint);
+    return paint;
+}
 
 UiWndAttachment* UiRoot::CreateWndAttachment() {
     return Adopt(std::unique_ptr<UiWndAttachment>(new UiWndAttachment()));
@@ -328,13 +331,13 @@ bool UiRoot::DestroyObject(UiObject* object) {
     if (auto* picture = dynamic_cast<UiPicture*>(object)) m_pictures.erase(picture->GetId());
     if (auto* text = dynamic_cast<UiText*>(object)) {
         // A surface still showing the text lets go of it.
-        for (auto& [raw, other] : m_objects) {
-            auto* paint = dynamic_cast<UiPaint*>(raw);
-            if (!paint || !paint->Widget()) continue;
+        for (UiPaint* paint : m_paints) {
+            if (!paint->Widget()) continue;
             auto* surface = static_cast<SurfaceWidget*>(paint->Widget());
             if (surface->Text() == text) surface->SetText(nullptr);
         }
     }
+    if (auto* paint = dynamic_cast<UiPaint*>(object)) std::erase(m_paints, paint);
     m_objects.erase(found);
     return true;
 }

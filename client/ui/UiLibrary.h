@@ -240,6 +240,7 @@ private:
 
     std::unordered_map<UiObject*, std::unique_ptr<UiObject>> m_objects;
     std::unordered_map<int, UiPicture*> m_pictures;  // by markup identifier
+    std::vector<UiPaint*> m_paints;                  // few: the loading mark's
     int m_nNextPictureId = 1;
 };
 

@@ -271,6 +271,16 @@ TEST(PaintSurface, ShowsTheLoadingMarkUntilDestroyed) {
     GetUiRoot()->DestroyObject(text);
     GetUiRoot()->DestroyObject(pic);
 
+    // A text destroyed while a surface shows it is let go of first: the surface paints nothing.
+    UiPaint* other = GetUiRoot()->CreatePaint();
+    ASSERT_TRUE(other->Create(&w, 0, 0, 16, 16));
+    UiText* shown = GetUiRoot()->CreateText();
+    shown->SetMarkup(u"x");
+    other->AddObject(shown);
+    GetUiRoot()->DestroyObject(shown);
+    other->Widget()->repaint();
+    EXPECT_TRUE(GetUiRoot()->DestroyObject(other));
+
     UiWndAttachment* attachment = GetUiRoot()->CreateWndAttachment();
     EXPECT_TRUE(attachment->Attach(&w, 1));
     EXPECT_TRUE(w.hasMouseTracking());
