@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "HttpTransfer.h"
 #include "NarrowText.h"
 #include "PictureCache.h"
 
@@ -135,6 +136,7 @@ bool ItemStore::InsertIfNew(DealItem& item) {
     if (id.empty()) return false;  // offered again by the next poll
     item.msg_picurl = CachePicture(item.msg_picurl, PictureFolder(m_strDataDir, m_strImageDir), id,
                                    m_pTransferAbort);
+    if (m_pTransferAbort && m_pTransferAbort->Requested()) return false;
 
     Statement insert = Prepare(m_db,
                                "insert into items(msg_picurl,msg_top,msg_title,msg_date,msg_url,"

@@ -41,7 +41,9 @@ public:
     // The decimal ID the next stored row receives; "" when the query fails.
     std::string NextItemId();
     // Stores `item` when it is newer than the newest stored deal, first caching its picture and
-    // rewriting `item.msg_picurl` to the local path (or ""). False when nothing was stored.
+    // rewriting `item.msg_picurl` to the local path (or ""). False when nothing was stored; also
+    // when stopping has begun (the transfer abort is requested), so that a deal whose picture was
+    // cut off is offered again at the next start instead of being kept without it.
     bool InsertIfNew(DealItem& item);
     bool SetFlagDate(const std::string& date);
 
@@ -57,6 +59,8 @@ public:
 
     // The new-deal queue; see NewDealQueue.
     void PushNewDeal(const DealItem& item) { m_newDeals.Push(item); }
+    // Queues a copy of a just-stored deal while queuing is on (worker thread).
+    void QueueIfEnabled(const DealItem& item) { m_newDeals.PushIf(m_bQueueNewDeals, item); }
     DealItem PopNewDeal() { return m_newDeals.Pop(); }
     void ClearNewDeals() { m_newDeals.Clear(); }
     size_t QueuedDealCount() const { return m_newDeals.Size(); }

@@ -5,6 +5,11 @@ void NewDealQueue::Push(const DealItem& item) {
     m_items.push_back(item);
 }
 
+void NewDealQueue::PushIf(const std::atomic<bool>& on, const DealItem& item) {
+    std::scoped_lock lock(m_queueLock);
+    if (on.load()) m_items.push_back(item);
+}
+
 DealItem NewDealQueue::Pop() {
     std::scoped_lock lock(m_queueLock);
     if (m_items.empty()) return DealItem{};

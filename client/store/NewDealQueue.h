@@ -2,6 +2,7 @@
 // user-interface thread pops and clears; every operation holds the queue's own lock.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -10,6 +11,9 @@
 class NewDealQueue {
 public:
     void Push(const DealItem& item);
+    // Pushes only while `on` is true, reading it under the queue's lock: a switch-off followed by
+    // Clear() can then never leave behind a deal pushed in between.
+    void PushIf(const std::atomic<bool>& on, const DealItem& item);
     // The front deal, removed from the queue; a DealItem with all fields empty when none is queued.
     DealItem Pop();
     void Clear();

@@ -11,7 +11,7 @@ void ProcessFeed(ItemStore& store, const std::string& text, const TransferAbort*
     std::stable_sort(deals.begin(), deals.end(), EarlierThan);
     for (DealItem& deal : deals) {
         if (abort && abort->Requested()) return;
-        if (store.InsertIfNew(deal) && store.QueueNewDeals()) store.PushNewDeal(deal);
+        if (store.InsertIfNew(deal)) store.QueueIfEnabled(deal);
     }
 }
 

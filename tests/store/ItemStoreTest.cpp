@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "HttpTransfer.h"
 #include "LoopbackServer.h"
 #include "StoreFixture.h"
 
@@ -159,6 +160,17 @@ TEST_F(ItemStoreTest, QueueIsFirstInFirstOutAndGivesAnEmptyDealWhenEmpty) {
     EXPECT_FALSE(m_store.QueueNewDeals());
 }
 
+TEST_F(ItemStoreTest, QueueIfEnabledFollowsTheSwitch) {
+    m_store.QueueIfEnabled(MakeDeal("while on", kDay1));
+    m_store.SetQueueNewDeals(false);
+    m_store.ClearNewDeals();
+    m_store.QueueIfEnabled(MakeDeal("while off", kDay2));
+    EXPECT_EQ(m_store.QueuedDealCount(), 0u);
+    m_store.SetQueueNewDeals(true);
+    m_store.QueueIfEnabled(MakeDeal("on again", kDay3));
+    EXPECT_EQ(m_store.PopNewDeal().msg_title, "on again");
+}
+
 TEST(ItemStoreNotReadyTest, DoesNothingButStillEmptiesTheQueue) {
     TempDir install;
     std::filesystem::create_directories(install / "1.0.3");
@@ -229,6 +241,23 @@ TEST_F(ItemStorePictureTest, FailedPictureStoresTheDealWithoutAPicture) {
     EXPECT_EQ(deal.msg_picurl, "");
     EXPECT_FALSE(std::filesystem::exists(m_install / "Image" / "1.jpg"));
     EXPECT_TRUE(std::filesystem::is_empty(m_install / "Image"));
+}
+
+TEST_F(ItemStorePictureTest, NothingIsStoredOnceStoppingHasBegun) {
+    // A picture cut off by shutdown must not leave its deal stored without it for good: the
+    // deal stays new and is offered again at the next start.
+    m_server.Serve("/p.jpg", "JPEGDATA", "image/jpeg");
+    TransferAbort abort;
+    m_store.SetTransferAbort(&abort);
+    abort.Request();
+    DealItem deal = MakeDeal("cut off", kDay2);
+    deal.msg_picurl = m_server.Url("/p.jpg");
+    EXPECT_FALSE(m_store.InsertIfNew(deal));
+    std::vector<DealItem> items;
+    ASSERT_TRUE(m_store.ReadAll(items));
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(m_store.IsNewerThanFlag(kDay1));  // no date mark was set
+    m_store.SetTransferAbort(nullptr);
 }
 
 }  // namespace
