@@ -119,6 +119,27 @@ TEST(XmlDocumentConfig, EncodingsWithoutAMark) {
     ForceNarrowCharset("");
 }
 
+// Without a mark or a declaration, a file that starts with '<' is UTF-8 whatever its bytes; only
+// one that does not is tested and may fall back to the locale's charset.
+TEST(XmlDocumentConfig, FirstByteDecidesBeforeTheUtf8Test) {
+    const struct {
+        std::string bytes;
+        std::u16string version;
+    } cases[] = {
+        {"<c><V>caf\xE9</V></c>", u"caf\uFFFD"},
+        {"\n<c><V>caf\xE9</V></c>", u"caf\u00E9"},
+    };
+    ForceNarrowCharset("ISO-8859-1");
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFileBytes(dir / "a.xml", c.bytes);
+        XmlDocument doc;
+        ASSERT_TRUE(doc.LoadFile(dir / "a.xml")) << c.bytes;
+        EXPECT_EQ(ChildTextOf(doc, u"V"), c.version) << c.bytes;
+    }
+    ForceNarrowCharset("");
+}
+
 // Not UTF-8 and nothing declared: read in the locale's charset, written back as UTF-8.
 TEST(XmlDocumentConfig, WithoutDeclarationSavedAsUtf8) {
     TempDir dir;
