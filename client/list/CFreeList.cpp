@@ -84,6 +84,7 @@ CFreeList::CFreeList(ItemStore& store, PollWorker& worker, QWidget* parent, Time
     for (QScrollBar* bar : {m_hScrollBar, m_vScrollBar}) {
         bar->setGeometry(0, 0, 0, 0);
         bar->setFocusPolicy(Qt::NoFocus);
+        bar->installEventFilter(this);  // the wheel over a bar scrolls the list by its own step
         HideBar(bar);
     }
     connect(m_hScrollBar, &QAbstractSlider::actionTriggered, this,
@@ -335,6 +336,14 @@ bool CFreeList::event(QEvent* event) {
         return true;
     }
     return QWidget::event(event);
+}
+
+bool CFreeList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && (watched == m_vScrollBar || watched == m_hScrollBar)) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CFreeList::paintEvent(QPaintEvent*) { OnPaint(); }

@@ -184,8 +184,8 @@ TEST_F(ListFixture, ScrollBarsStepsWheelAndLimits) {
     EXPECT_EQ(bar->value(), 15);
     QTest::mouseClick(bar, Qt::LeftButton, {}, PartOf(bar, QStyle::SC_ScrollBarAddPage));
     EXPECT_EQ(m_list->VPos(), 50) << "page down";
-    Wheel(m_list.get(), -1);
-    EXPECT_EQ(m_list->VPos(), 85) << "one wheel message, however small";
+    Wheel(bar, -1);
+    EXPECT_EQ(m_list->VPos(), 85) << "one wheel message, however small; over the bar as well";
     Wheel(m_list.get(), -120);
     EXPECT_EQ(m_list->VPos(), 106) << "clamped at content - view + 1";
     EXPECT_EQ(bar->value(), 106);
