@@ -178,12 +178,11 @@ void CFreeList::OnReloadList() {
 void CFreeList::RebuildEntries(const std::vector<DealItem>& deals) {
     m_entries.clear();
     m_totalCount = static_cast<int>(deals.size());
-    m_unreadCount = 0;
+    m_unreadCount = CountUnread(deals);
     const LinkClickFn onClick = [this](const LinkItem& link) { OnLinkClicked(link); };
     for (auto it = deals.rbegin(); it != deals.rend(); ++it) {
         // Built in place: an entry's handlers hold its address, and list nodes never move.
         BuildEntry(*it, m_entries.emplace_back(), onClick);
-        if (it->msg_top.empty()) ++m_unreadCount;
     }
     RecalcLayout();
 
