@@ -48,7 +48,8 @@ public:
     static constexpr int kWidth = 500;
     static constexpr int kHeight = 425;
 
-    // A tick of timer `id` (see the ids above); other ids are ignored.
+    // A tick of timer `id` (see the ids above); other ids are ignored. A store that cannot be
+    // read counts as empty: nothing changes and the store timer retries after 1 s.
     void OnTimer(int id);
     // WM_RELOAD_LIST: reads the store and rebuilds whatever it holds, then waits 10 s.
     void OnReloadList();
@@ -62,7 +63,8 @@ public:
     // A request of the horizontal or vertical bar; limits the position and repaints the view.
     void OnHScroll(ScrollRequest request, int thumbPos = 0);
     void OnVScroll(ScrollRequest request, int thumbPos = 0);
-    // One wheel message.
+    // One wheel message: 35 pixels down for a negative delta, up otherwise. Qt delivers the
+    // wheel over the list and over its bars (where the bars' own stepping is replaced by this).
     void OnMouseWheel(int delta);
     // A click on an entry's button: opens the link in the browser (http and https only), marks
     // read every deal with that address and posts a reload. An empty link opens nothing and marks
