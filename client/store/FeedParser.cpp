@@ -52,6 +52,8 @@ bool QuotedAddress(const std::string& text, size_t start, std::string& address) 
 // 100,000 levels) overflows the worker's stack and ends the client. No feed comes near this limit:
 // an item's fields sit at depth 4.
 constexpr int kMaxNesting = 256;
+// Zero bytes after the text given to TinyXML: more than the longest UTF-8 sequence it skips.
+constexpr size_t kParsePadding = 8;
 
 bool IsNameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
@@ -115,9 +117,13 @@ size_t NestingLimitCut(const std::string& text) {
 std::vector<DealItem> ParseFeed(const std::string& text) {
     std::vector<DealItem> items;
     TiXmlDocument document;
-    // Errors are not examined: whatever was built is walked.
+    // Errors are not examined: whatever was built is walked. TinyXML steps over a whole UTF-8
+    // sequence on its lead byte, so a text ending in a cut-off sequence takes it past the
+    // terminator: a few more zero bytes keep every read inside the buffer.
     const size_t cut = NestingLimitCut(text);
-    document.Parse(cut == std::string::npos ? text.c_str() : text.substr(0, cut).c_str());
+    std::string input(text, 0, cut);
+    input.append(kParsePadding, '\0');
+    document.Parse(input.c_str());
 
     const TiXmlElement* rss = document.FirstChildElement("rss");
     const TiXmlElement* channel = rss ? rss->FirstChildElement("channel") : nullptr;

@@ -208,6 +208,39 @@ TEST_F(FeedParserTest, ADocumentCutOffKeepsTheItemsBeforeTheCut) {
     }
 }
 
+// TinyXML steps over a whole UTF-8 sequence on its lead byte: a text ending on one once sent it
+// past the terminator, into whatever lay after the text in memory. Here that is a planted item.
+TEST_F(FeedParserTest, ADocumentEndingInsideACharacterIsReadOnlyUpToItsEnd) {
+    const std::string whole = Feed("deals.xml");
+    const std::vector<DealItem> complete = ParseFeed(whole);
+    const std::string head = whole.substr(0, whole.find("<item>", whole.find("deal/1002")));
+    // The text's end, and what closes it in the planted bytes where the parser lands (the
+    // sequence's length past the lead byte).
+    const struct {
+        const char* tail;
+        const char* closing;
+    } cases[] = {
+        {"<item><title>\xe6", "..</title></item>"},
+        {"<item><title>a\xf0", "...</title></item>"},
+        {"<item><link>http://x\xe6", "..</link></item>"},
+        {"<item><title>\xe4\xb8\xad\xe6", "..</title></item>"},
+    };
+    for (const auto& [tail, closing] : cases) {
+        std::string text = head + tail;
+        const size_t size = text.size();
+        text += std::string(closing) + "<item><title>beyond</title></item></channel></rss>";
+        text.resize(size);  // the planted bytes stay in the buffer, after the terminator
+        const std::vector<DealItem> items = ParseFeed(text);
+        ASSERT_GE(items.size(), 2u) << tail;
+        EXPECT_EQ(items[0], complete[0]) << tail;
+        EXPECT_EQ(items[1], complete[1]) << tail;
+        for (const DealItem& item : items) {
+            EXPECT_EQ(item.msg_title.find("beyond"), std::string::npos) << tail;
+            EXPECT_EQ(item.msg_url.find("beyond"), std::string::npos) << tail;
+        }
+    }
+}
+
 TEST_F(FeedParserTest, NestingTooDeepIsReadUpToTheLimit) {
     const std::string whole = Feed("deals.xml");
     const std::vector<DealItem> complete = ParseFeed(whole);
