@@ -11,7 +11,13 @@ void ProcessFeed(ItemStore& store, const std::string& text, const TransferAbort*
     std::stable_sort(deals.begin(), deals.end(), EarlierThan);
     for (DealItem& deal : deals) {
         if (abort && abort->Requested()) return;
-        if (store.InsertIfNew(deal)) store.QueueIfEnabled(deal);
+        if (store.InsertIfNew(deal)) {
+            store.QueueIfEnabled(deal);
+        } else if (store.IsNewerThanFlag(deal.msg_date)) {
+            // Its insert failed: storing a later deal would move the mark past it for good, so
+            // the rest waits for the next cycle, which offers this one again.
+            return;
+        }
     }
 }
 

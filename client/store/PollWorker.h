@@ -18,8 +18,10 @@ inline constexpr std::chrono::milliseconds kPollInterval{5000};
 
 // Stores the deals of one feed text: parsed, ordered oldest first (a stable sort, so deals of
 // equal dates keep document order) and offered to ItemStore::InsertIfNew one by one; each deal
-// stored is also pushed onto the new-deal queue while the store's queuing switch is on. When
-// `abort` is given and requested, the deals not yet offered are left for a later run.
+// stored is also pushed onto the new-deal queue while the store's queuing switch is on. A deal
+// newer than the mark whose insert fails ends the run: the later ones are left for the next run,
+// so that the mark never passes a deal that was not stored. When `abort` is given and requested,
+// the deals not yet offered are left for a later run.
 // Called on the worker's thread (tests call it directly).
 void ProcessFeed(ItemStore& store, const std::string& text, const TransferAbort* abort = nullptr);
 

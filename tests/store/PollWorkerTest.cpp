@@ -176,6 +176,37 @@ TEST_F(PollWorkerTest, ProcessFeedKeepsOnlyDealsNewerThanTheNewestStored) {
     }
 }
 
+// A deal whose insert fails must not be passed by a later deal of the same feed: the mark would
+// move beyond it and it would never be stored.
+TEST_F(PollWorkerTest, ProcessFeedStopsAtADealThatCouldNotBeStored) {
+    const std::string feed = BuildFeed({{"c", RssDate(9, 3), "http://d/c", ""},
+                                        {"b", RssDate(9, 2), "http://d/b", ""},
+                                        {"a", RssDate(9, 1), "http://d/a", ""}});
+    // Another connection makes the insert of "b" fail, as a full disk or a lock would.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((m_install / "rcd").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "create trigger refuse before insert on items when new.msg_title='b' "
+                           "begin select raise(abort, 'refused'); end",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    ProcessFeed(m_store, feed);
+    std::vector<std::string> titles;
+    for (const DealItem& deal : StoredOldestFirst(m_store)) titles.push_back(deal.msg_title);
+    EXPECT_EQ(titles, std::vector<std::string>{"a"});
+    EXPECT_EQ(FlagDate(m_store.DatabasePath()), StoredDate(9, 1));
+
+    // Once the fault is gone the next run stores the rest, in order.
+    ASSERT_EQ(sqlite3_exec(other, "drop trigger refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ProcessFeed(m_store, feed);
+    titles.clear();
+    for (const DealItem& deal : StoredOldestFirst(m_store)) titles.push_back(deal.msg_title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(PopAll(m_store).size(), 3u);
+}
+
 TEST_F(PollWorkerTest, GoesOnThroughServerFailuresAndStoresOnceTheServerAnswers) {
     const std::string feed =
         BuildFeed({{"恢复", RssDate(12, 0), "http://d.example/back",
