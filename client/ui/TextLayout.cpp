@@ -1,14 +1,62 @@
 #include "TextLayout.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QString>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x3000); }
+
+// The font of a style and its metrics, made once: QFont and QFontMetrics go through Qt's font
+// cache and its lock each time they are made.
+struct FontEntry {
+    QFont font;
+    QFontMetrics metrics;
+    std::unordered_map<QString, int> advances;  // words measured in this font
+};
+
+using FontMap = std::map<std::pair<int, bool>, FontEntry>;
+FontMap* g_pFonts = nullptr;  // lives with the application object: fonts need it
+
+void ForgetFonts() {
+    delete g_pFonts;
+    g_pFonts = nullptr;
+}
+
+FontEntry& FontOf(const MarkupStyle& style) {
+    if (!g_pFonts) {
+        g_pFonts = new FontMap();
+        qAddPostRoutine(ForgetFonts);
+    }
+    const std::pair<int, bool> key(std::max(1, style.fontHeight), style.bold);
+    auto found = g_pFonts->find(key);
+    if (found == g_pFonts->end()) {
+        const QFont font = MarkupFont(style);
+        found = g_pFonts->emplace(key, FontEntry{font, QFontMetrics(font), {}}).first;
+    }
+    return found->second;
+}
+
+// The advance of `word` in the style's font. Laying out thousands of titles measures the same
+// characters and words again and again; a word's advance in a font is always the same, and
+// looking it up costs far less than shaping it. Bounded so odd texts cannot make it grow.
+int AdvanceOf(const MarkupStyle& style, const QString& word) {
+    FontEntry& entry = FontOf(style);
+    if (const auto found = entry.advances.find(word); found != entry.advances.end()) {
+        return found->second;
+    }
+    if (entry.advances.size() >= 1u << 16) entry.advances.clear();
+    const int advance = entry.metrics.horizontalAdvance(word);
+    entry.advances.emplace(word, advance);
+    return advance;
+}
 
 // A piece placed on a line before the line's height is known.
 struct Piece {
@@ -60,7 +108,7 @@ public:
 
     void AddText(int blockIndex, const QString& text, int link) {
         const MarkupStyle& style = m_blocks[blockIndex].style;
-        const QFontMetrics fm(MarkupFont(style));
+        const QFontMetrics& fm = FontOf(style).metrics;
         const QStringList paragraphs = text.split(u'\n');
         for (int i = 0; i < paragraphs.size(); ++i) {
             if (i > 0) {
@@ -104,8 +152,9 @@ public:
                 run.rect = QRect(p.x, tops[p.line] + (heights[p.line] - p.pictureSize.height()) / 2,
                                  p.width, p.pictureSize.height());
             } else {
-                run.font = MarkupFont(block.style);
-                const QFontMetrics fm(run.font);
+                const FontEntry& font = FontOf(block.style);
+                run.font = font.font;
+                const QFontMetrics& fm = font.metrics;
                 p.width = fm.horizontalAdvance(p.text);
                 const int textHeight = line.ascent + line.descent;
                 run.baseline = tops[p.line] + (heights[p.line] - textHeight) / 2 + line.ascent;
@@ -146,7 +195,7 @@ private:
             int n = it->text.size();
             while (n > 0 && IsBlank(it->text[n - 1])) --n;
             if (n == it->text.size()) return;
-            const QFontMetrics fm(MarkupFont(m_blocks[it->blockIndex].style));
+            const QFontMetrics& fm = FontOf(m_blocks[it->blockIndex].style).metrics;
             it->text.truncate(n);
             it->width = fm.horizontalAdvance(it->text);
             m_x = it->x + it->width;
@@ -196,7 +245,7 @@ private:
             start = end;
             QString visible = word;
             while (!visible.isEmpty() && IsBlank(visible.back())) visible.chop(1);
-            const int visibleWidth = fm.horizontalAdvance(visible);
+            const int visibleWidth = AdvanceOf(style, visible);
             if (style.lineWidth > 0 && m_x > 0 && m_x + visibleWidth > style.lineWidth) {
                 NewLine(style);
             }
@@ -204,7 +253,8 @@ private:
                 PlaceByCharacters(blockIndex, word, fm, style, link);
                 continue;
             }
-            Place(blockIndex, word, fm.horizontalAdvance(word), fm, link);
+            Place(blockIndex, word,
+                  visible.size() == word.size() ? visibleWidth : AdvanceOf(style, word), fm, link);
         }
     }
 
@@ -218,7 +268,7 @@ private:
             if (end <= start) end = word.size();
             const QString cluster = word.mid(start, end - start);
             start = end;
-            const int w = fm.horizontalAdvance(cluster);
+            const int w = AdvanceOf(style, cluster);
             if (m_x > 0 && m_x + w > style.lineWidth && !IsBlank(cluster[0])) NewLine(style);
             Place(blockIndex, cluster, w, fm, link);
         }

@@ -1,6 +1,7 @@
 // Measured sizes and wrapping of laid-out texts.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QString>
 
 #include "UiLibrary.h"
@@ -200,6 +201,40 @@ TEST_F(TextLayoutTest, LaidOutRunsFromTable) {
     EXPECT_FALSE(bare.links[0].hasAddress);
     EXPECT_EQ(bare.links[0].color, kDefaultLinkColor);
     EXPECT_EQ(bare.links[0].underline, -1);
+}
+
+// Word advances are remembered per font: a text laid out with every word already measured breaks
+// its lines where measuring each word afresh breaks them, and its size is the fonts' own.
+TEST_F(TextLayoutTest, RememberedAdvancesWrapAsFreshMeasuring) {
+    const std::u16string texts[] = {
+        u"小米手环 8 NFC 版 限时直降 50 元，叠加店铺券到手价 199 元，全国包邮",
+        u"Tue, 15 12 2026 16:30:00 ",
+        u"a verylongwordthatcannotfitonasinglelineatallandbreaksbetweencharacters end",
+        u"混合 mixed 文字 text，标点。And more words to wrap around",
+    };
+    for (const std::u16string& text : texts) {
+        for (int width : {0, 120, 325}) {
+            const std::u16string markup = u"/font, font_height=14, font_bold=1, line_width=" +
+                                          QString::number(width).toStdU16String() + u"/" + text;
+            UiText* first = Text(markup);   // may measure words for the first time
+            UiText* second = Text(markup);  // finds them all remembered
+            const TextLayout& a = first->Layout();
+            const TextLayout& b = second->Layout();
+            ASSERT_EQ(a.runs.size(), b.runs.size()) << width;
+            for (size_t i = 0; i < a.runs.size(); ++i) {
+                EXPECT_EQ(a.runs[i].rect, b.runs[i].rect) << width;
+                EXPECT_EQ(a.runs[i].text, b.runs[i].text) << width;
+                // Each run is as wide as its font says its text is.
+                const QFontMetrics fm(a.runs[i].font);
+                EXPECT_EQ(a.runs[i].rect.width(),
+                          fm.horizontalAdvance(QString::fromStdU16String(a.runs[i].text)))
+                    << width;
+                if (width > 0) EXPECT_LE(a.runs[i].rect.right() + 1, width) << width;
+            }
+            EXPECT_EQ(a.width, b.width);
+            EXPECT_EQ(a.height, b.height);
+        }
+    }
 }
 
 }  // namespace
