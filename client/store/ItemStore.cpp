@@ -212,3 +212,12 @@ bool ItemStore::ReadAll(std::vector<DealItem>& items) {
     }
     return true;
 }
+
+bool ItemStore::ReadChangeMark(ChangeMark& mark) {
+    if (!IsReady()) return false;
+    Statement query = Prepare(m_db, "pragma data_version");
+    if (!query || sqlite3_step(query.get()) != SQLITE_ROW) return false;
+    mark.dataVersion = sqlite3_column_int64(query.get(), 0);
+    mark.changes = sqlite3_total_changes64(m_db);
+    return true;
+}

@@ -56,6 +56,16 @@ public:
     // Every deal, newest first, into `items`. False (and `items` empty) when not ready or the
     // query failed; an empty table is true with no items.
     bool ReadAll(std::vector<DealItem>& items);
+    // A mark of what ReadAll would give, without reading the table: it moves whenever a statement
+    // of this store changed rows (on either thread) or another connection committed to the file.
+    // Two equal marks mean nothing changed in between. False (mark untouched) when not ready.
+    // Take it before ReadAll: a change between the two then shows as a new mark next time.
+    struct ChangeMark {
+        long long changes = -1;      // rows changed through this connection
+        long long dataVersion = -1;  // commits seen from other connections
+        bool operator==(const ChangeMark&) const = default;
+    };
+    bool ReadChangeMark(ChangeMark& mark);
 
     // The new-deal queue; see NewDealQueue.
     void PushNewDeal(const DealItem& item) { m_newDeals.Push(item); }
