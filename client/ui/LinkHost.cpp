@@ -36,6 +36,10 @@ void LinkHost::Place(UiText* text, QPoint origin) {
     m_entries.push_back({text, origin});
 }
 
+void LinkHost::Withdraw(UiText* text) {
+    std::erase_if(m_entries, [text](const Entry& e) { return e.text == text; });
+}
+
 void LinkHost::Remove(UiText* text) {
     std::erase_if(m_entries, [text](const Entry& e) { return e.text == text; });
     if (m_hoverText == text) SetHover(nullptr, -1);
@@ -50,6 +54,13 @@ QPoint LinkHost::OriginOf(const UiText* text) const {
         if (e.text == text) return e.origin;
     }
     return {};
+}
+
+bool LinkHost::Holds(const UiText* text) const {
+    for (const Entry& e : m_entries) {
+        if (e.text == text) return true;
+    }
+    return false;
 }
 
 std::pair<UiText*, int> LinkHost::HitTest(QPoint pos) const {

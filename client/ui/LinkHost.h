@@ -22,10 +22,16 @@ public:
     void Place(UiText* text, QPoint origin);
     // Forgets `text` (destroyed, re-marked, or drawn in another window).
     void Remove(UiText* text);
+    // Takes `text`'s links out of hit testing, as for a text that was not drawn this time (a
+    // window that paints only what it shows), leaving the hover and the press alone: they end
+    // with the next pointer event exactly as for a text drawn outside the window.
+    void Withdraw(UiText* text);
 
     // The text and link under `pos` (window coordinates), or {null, -1}.
     std::pair<UiText*, int> HitTest(QPoint pos) const;
     QPoint OriginOf(const UiText* text) const;
+    // True while `text`'s links take part in hit testing.
+    bool Holds(const UiText* text) const;
     // The link of `text` under the pointer / held down, or -1.
     int HoverLink(const UiText* text) const { return text == m_hoverText ? m_nHoverLink : -1; }
     int PressedLink(const UiText* text) const {

@@ -93,6 +93,11 @@ void UiText::DetachFromHost() {
     m_host = nullptr;
 }
 
+void UiText::Detach() {
+    DetachFromHost();
+    m_lastWindow = nullptr;
+}
+
 void UiText::SetMarkup(std::u16string markup) {
     DetachFromHost();
     if (m_lastWindow) m_lastWindow->update();
@@ -144,7 +149,7 @@ void UiText::SetClickHandler(void* owner, UiClickFn fn) {
 
 std::vector<QRect> UiText::LinkAreas() const {
     std::vector<QRect> areas;
-    if (!m_host) return areas;
+    if (!m_host || !m_host->Holds(this)) return areas;
     const QPoint origin = m_host->OriginOf(this);
     for (const LaidOutRun& run : m_layout.runs) {
         if (run.link >= 0) areas.push_back(run.rect.translated(origin));

@@ -143,8 +143,12 @@ public:
     }
     bool HasClickHandler() const { return static_cast<bool>(m_click); }
 
-    // Link areas after the last TextOut naming a window, in that window's coordinates.
+    // Link areas after the last TextOut naming a window, in that window's coordinates; none
+    // while the window's host has withdrawn the text (LinkHost::Withdraw).
     std::vector<QRect> LinkAreas() const;
+    // Forgets the window the text was drawn for, as a new text would not know it: its links stop
+    // reacting until it is drawn again, and a hover or press on them ends as when the text goes.
+    void Detach();
     // The layout of the current markup.
     const TextLayout& Layout() const { return m_layout; }
 
