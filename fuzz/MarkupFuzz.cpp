@@ -33,6 +33,8 @@ QSize PictureSize(int id, bool fourFaces) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Fonts without OpenType tables for a script say so on every layout: keep the log readable.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static QGuiApplication* app = new QGuiApplication(*argc, *argv);
     (void)app;
     return 0;
