@@ -101,6 +101,11 @@ void ItemStore::Open(const std::string& executablePath) {
         const bool flag =
             items && (Execute(kCreateItemFlag, &error) || error == "table itemflag already exists");
         m_bTablesReady = items && flag;
+        // Write-ahead log, synced at checkpoints: a commit costs no sync, a crash of the process
+        // loses nothing committed, a power cut at most the last commits, never the file.
+        // Readers of the file (tools, tests) no longer hold off the worker's writes. Where the
+        // log cannot be made (a read-only folder) the default journal stays.
+        if (m_bTablesReady) Execute("pragma journal_mode=WAL; pragma synchronous=NORMAL");
     }
     m_strImageDir = PrepareImageFolder(m_strDataDir);
 }
@@ -149,9 +154,19 @@ bool ItemStore::InsertIfNew(DealItem& item) {
     BindText(insert.get(), 5, item.msg_url);
     BindText(insert.get(), 6, item.msg_id);
     BindText(insert.get(), 7, item.msg_buyurl);
-    if (!Run(insert.get())) return false;
-    SetFlagDate(item.msg_date);
-    return true;
+    // The row and the mark move together: after two separate commits, a crash between them left
+    // the row stored and the mark behind it, and the next start stored the deal a second time.
+    // The connection's own mutex is held across the transaction so that no statement of the
+    // user-interface thread, which shares the connection, lands inside it.
+    sqlite3_mutex* connection = sqlite3_db_mutex(m_db);
+    sqlite3_mutex_enter(connection);
+    bool stored = Execute("begin immediate");
+    if (stored) {
+        stored = Run(insert.get()) && SetFlagDate(item.msg_date) && Execute("commit");
+        if (!stored) Execute("rollback");
+    }
+    sqlite3_mutex_leave(connection);
+    return stored;
 }
 
 bool ItemStore::SetFlagDate(const std::string& date) {

@@ -43,7 +43,8 @@ public:
     // Stores `item` when it is newer than the newest stored deal, first caching its picture and
     // rewriting `item.msg_picurl` to the local path (or ""). False when nothing was stored; also
     // when stopping has begun (the transfer abort is requested), so that a deal whose picture was
-    // cut off is offered again at the next start instead of being kept without it.
+    // cut off is offered again at the next start instead of being kept without it. The row and
+    // the new date mark are committed together, or neither is.
     bool InsertIfNew(DealItem& item);
     bool SetFlagDate(const std::string& date);
 

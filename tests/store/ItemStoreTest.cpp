@@ -55,6 +55,28 @@ TEST_F(ItemStoreTest, ReopenKeepsDealsAndTheDateMark) {
     EXPECT_FALSE(again.InsertIfNew(older));
 }
 
+// A crash between storing the row and moving the mark stored the deal again at the next start;
+// a mark that cannot be moved left the row behind it and the deal was stored at the next poll.
+TEST_F(ItemStoreTest, TheRowAndTheMarkAreCommittedTogether) {
+    EXPECT_EQ(Query(m_install / "rcd", "pragma journal_mode"), "wal\n");
+    DealItem first = MakeDeal("first", kDay1);
+    ASSERT_TRUE(m_store.InsertIfNew(first));
+    Query(m_install / "rcd",
+          "create trigger refuse before update on itemflag begin select raise(abort, 'no'); end");
+
+    DealItem second = MakeDeal("second", kDay2);
+    EXPECT_FALSE(m_store.InsertIfNew(second));
+    EXPECT_EQ(Query(m_install / "rcd", "select msg_title from items; select * from itemflag"),
+              std::string("first\n") + kDay1 + "\n");
+
+    Query(m_install / "rcd", "drop trigger refuse");
+    second = MakeDeal("second", kDay2);
+    EXPECT_TRUE(m_store.InsertIfNew(second));
+    EXPECT_FALSE(m_store.InsertIfNew(second));
+    EXPECT_EQ(Query(m_install / "rcd", "select msg_title from items; select * from itemflag"),
+              std::string("first\nsecond\n") + kDay2 + "\n");
+}
+
 TEST_F(ItemStoreTest, OnlyDealsNewerThanTheMarkAreStored) {
     DealItem first = MakeDeal("first", kDay2);
     EXPECT_TRUE(m_store.InsertIfNew(first));  // nothing stored yet: any date is new
