@@ -42,6 +42,13 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     return text ? std::string(text, sqlite3_column_bytes(statement, column)) : std::string();
 }
 
+// The ten fields of a DealItem.
+constexpr std::string DealItem::*kAllFields[] = {
+    &DealItem::msg_picurl, &DealItem::msg_url,  &DealItem::msg_type, &DealItem::msg_id,
+    &DealItem::msg_title,  &DealItem::msg_desc, &DealItem::msg_date, &DealItem::msg_categories,
+    &DealItem::msg_buyurl, &DealItem::msg_top,
+};
+
 // The DealItem field that a column of `items` fills, or null for ID and unknown columns.
 std::string* FieldForColumn(DealItem& item, const char* name) {
     static const struct {
@@ -206,25 +213,55 @@ bool ItemStore::ClearAll() {
 }
 
 bool ItemStore::ReadAll(std::vector<DealItem>& items) {
-    items.clear();
-    if (!IsReady()) return false;
+    if (!IsReady()) {
+        items.clear();
+        return false;
+    }
     Statement query = Prepare(m_db, "Select * from items order by ID desc");
-    if (!query) return false;
+    if (!query) {
+        items.clear();
+        return false;
+    }
     sqlite3_stmt* q = query.get();
+    // Which field each column fills, found once; the fields no column fills stay empty.
     const int columns = sqlite3_column_count(q);
-    std::vector<const char*> names(columns);
-    for (int c = 0; c < columns; ++c) names[c] = sqlite3_column_name(q, c);
+    DealItem probe;
+    std::vector<std::string DealItem::*> fields(columns, nullptr);
+    std::vector<std::string DealItem::*> unfilled;
+    for (std::string DealItem::*field : kAllFields) {
+        bool filled = false;
+        for (int c = 0; c < columns; ++c) {
+            if (FieldForColumn(probe, sqlite3_column_name(q, c)) == &(probe.*field)) {
+                fields[c] = field;
+                filled = true;
+            }
+        }
+        if (!filled) unfilled.push_back(field);
+    }
+    // Rows are written over the items already there, so that a caller reading into the same
+    // vector again reuses their room; what it gets is the same as in an empty vector.
+    size_t count = 0;
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-        DealItem& item = items.emplace_back();
+        if (count == items.size()) items.emplace_back();
+        DealItem& item = items[count++];
         for (int c = 0; c < columns; ++c) {
-            if (std::string* field = FieldForColumn(item, names[c])) *field = ColumnText(q, c);
+            if (!fields[c]) continue;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, c));
+            std::string& field = item.*fields[c];
+            if (text) {
+                field.assign(text, static_cast<size_t>(sqlite3_column_bytes(q, c)));
+            } else {
+                field.clear();
+            }
         }
+        for (std::string DealItem::*field : unfilled) (item.*field).clear();
     }
     if (rc != SQLITE_DONE) {
         items.clear();
         return false;
     }
+    items.resize(count);
     return true;
 }
 

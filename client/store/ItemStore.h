@@ -54,8 +54,9 @@ public:
     bool MarkAllRead();
     // Empties the queue, deletes every deal and restarts ID numbering at 1; the newest date stays.
     bool ClearAll();
-    // Every deal, newest first, into `items`. False (and `items` empty) when not ready or the
-    // query failed; an empty table is true with no items.
+    // Every deal, newest first, into `items` (what it held is replaced; its room is reused, so a
+    // caller reading again into the same vector saves the allocations). False (and `items`
+    // empty) when not ready or the query failed; an empty table is true with no items.
     bool ReadAll(std::vector<DealItem>& items);
     // A mark of what ReadAll would give, without reading the table: it moves whenever a statement
     // of this store changed rows (on either thread) or another connection committed to the file.
