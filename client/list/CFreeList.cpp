@@ -8,9 +8,14 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 #include "BrowserLauncher.h"
 #include "ItemStore.h"
+#include "LinkHost.h"
 #include "PollWorker.h"
 #include "TimerHost.h"
 #include "UiLibrary.h"
@@ -25,6 +30,8 @@ constexpr char16_t kLoadingCaption[] = u"/c=0x666666/正在加载";
 constexpr int kCaptionCentreWidth = 500;
 constexpr int kCaptionY = 235;
 constexpr QRgb kLineColor = 0x999999;
+// Deals a rebuild's walk may find out of step with the entries before it looks them up by key.
+constexpr int kRebuildWalkMisses = 16;
 
 ScrollRequest RequestOf(int action) {
     switch (action) {
@@ -137,8 +144,15 @@ void CFreeList::DestroyLoadingSurface() {
 }
 
 bool CFreeList::ReadDeals(std::vector<DealItem>& deals) {
-    deals.clear();
-    return m_store.ReadAll(deals) && !deals.empty();
+    ItemStore::ChangeMark mark;
+    const bool marked = m_store.ReadChangeMark(mark);
+    const bool read = m_store.ReadAll(deals);
+    ++m_nStoreReads;
+    m_bLastReadValid = marked && read;
+    m_lastReadMark = mark;
+    m_nLastReadCount = static_cast<int>(deals.size());
+    m_strLastReadNewest = deals.empty() ? std::string() : deals.front().msg_title;
+    return read && !deals.empty();
 }
 
 void CFreeList::OnTimer(int id) {
@@ -150,8 +164,17 @@ void CFreeList::OnTimer(int id) {
     if (id != kStoreTimer) return;
 
     m_pTimers->KillTimer(kStoreTimer);
-    std::vector<DealItem> deals;
-    if (!ReadDeals(deals)) {
+    // A store unchanged since the last read holds the same deals: the count and the newest title
+    // that read found decide this tick as reading them again would, and with an unchanged
+    // newest title nothing is rebuilt.
+    ItemStore::ChangeMark mark;
+    const bool unchanged = m_bLastReadValid && m_store.ReadChangeMark(mark) &&
+                           mark == m_lastReadMark &&
+                           (m_nLastReadCount == 0 || m_strLastReadNewest == m_newestTitle);
+    std::vector<DealItem>& deals = m_deals;
+    if (!unchanged) ReadDeals(deals);
+    const int count = m_nLastReadCount;
+    if (count <= 0) {
         m_pTimers->SetTimer(kStoreTimer, kEmptyStoreMs);
         return;
     }
@@ -160,31 +183,87 @@ void CFreeList::OnTimer(int id) {
         m_loadingCaption->SetMarkup(u"");
         update();
     }
-    if (NewestTitleChanged(deals, m_newestTitle)) {
+    if (!unchanged && NewestTitleChanged(deals, m_newestTitle)) {
         m_newestTitle = deals.front().msg_title;
         RebuildEntries(deals);
     }
-    m_pTimers->SetTimer(kStoreTimer, NextStorePeriodMs(static_cast<int>(deals.size())));
+    m_pTimers->SetTimer(kStoreTimer, NextStorePeriodMs(count));
 }
 
 void CFreeList::OnReloadList() {
     m_pTimers->KillTimer(kStoreTimer);
-    std::vector<DealItem> deals;
+    std::vector<DealItem>& deals = m_deals;
     if (ReadDeals(deals)) m_newestTitle = deals.front().msg_title;
     RebuildEntries(deals);
     m_pTimers->SetTimer(kStoreTimer, kManyDealsMs);
 }
 
 void CFreeList::RebuildEntries(const std::vector<DealItem>& deals) {
-    m_entries.clear();
+    m_paintedTexts.clear();
     m_totalCount = static_cast<int>(deals.size());
     m_unreadCount = CountUnread(deals);
     const LinkClickFn onClick = [this](const LinkItem& link) { OnLinkClicked(link); };
-    for (auto it = deals.rbegin(); it != deals.rend(); ++it) {
-        // Built in place: an entry's handlers hold its address, and list nodes never move.
-        BuildEntry(*it, m_entries.emplace_back(), onClick);
+
+    // The entries there are meet the deals in the same order, oldest first: mostly the same deals,
+    // with new ones at the end and a few changed in between. Walking both together keeps each
+    // entry whose deal would build it the same; once the walk loses its way, what is left is
+    // looked up by key. List nodes never move, so a kept entry is moved by relinking its node.
+    using Node = std::list<ListEntry>::iterator;
+    std::list<ListEntry> fresh;
+    Node cursor = m_entries.begin();
+    std::unordered_multimap<std::string_view, Node> rest;
+    bool restIndexed = false;
+    int misses = 0;
+    int contentHeight = 0;
+    std::string key;
+    for (auto deal = deals.rbegin(); deal != deals.rend(); ++deal) {
+        MakeEntryKey(*deal, key);
+        Node match = m_entries.end();
+        if (!restIndexed) {
+            if (cursor != m_entries.end() && cursor->key == key) {
+                match = cursor++;
+            } else if (cursor != m_entries.end() && std::next(cursor) != m_entries.end() &&
+                       std::next(cursor)->key == key) {
+                ++cursor;  // the entry at the cursor is of a deal gone or changed
+                match = cursor++;
+            } else if (++misses > kRebuildWalkMisses) {
+                rest.reserve(std::distance(cursor, m_entries.end()));
+                for (Node it = cursor; it != m_entries.end(); ++it) rest.emplace(it->key, it);
+                restIndexed = true;
+            }
+        }
+        if (restIndexed) {
+            if (const auto found = rest.find(key); found != rest.end()) {
+                match = found->second;
+                rest.erase(found);
+            }
+        }
+        if (match == m_entries.end()) {
+            // Built in place: an entry's handlers hold its address, and list nodes never move.
+            BuildEntry(*deal, fresh.emplace_back(), onClick);
+        } else {
+            fresh.splice(fresh.end(), m_entries, match);
+            // As a new entry would be: links not yet drawn anywhere, the picture file looked at
+            // again when the entry is next drawn. An entry not drawn since the last rebuild has
+            // nothing to forget (its texts were not touched: with many entries that matters).
+            if (match->shownResolved) {
+                for (TextItem* item :
+                     {&match->title, &match->date, static_cast<TextItem*>(&match->detailsLink),
+                      static_cast<TextItem*>(&match->buyLink)}) {
+                    if (item->text) item->text->Detach();
+                }
+                match->shownKey.clear();
+                match->shownResolved = false;
+            }
+            if (!match->picture || match->picture->IsRead())
+                match->picture = DeferDealPicture(*deal);
+        }
+        contentHeight += fresh.back().Height();
     }
-    RecalcLayout();
+    rest.clear();
+    m_entries.clear();  // the entries of deals that are gone or changed
+    m_entries.swap(fresh);
+    LayOut(contentHeight);
 
     // Never leave the view past the end of content that became shorter (or empty).
     if (m_entries.empty()) {
@@ -203,14 +282,18 @@ void CFreeList::RebuildEntries(const std::vector<DealItem>& deals) {
 }
 
 void CFreeList::RecalcLayout() {
+    int contentHeight = 0;
+    for (const ListEntry& entry : m_entries) contentHeight += entry.Height();
+    LayOut(contentHeight);
+}
+
+void CFreeList::LayOut(int contentHeight) {
     if (m_entries.empty()) {
         m_hBarShown = m_vBarShown = false;
         HideBar(m_hScrollBar);
         HideBar(m_vScrollBar);
         return;
     }
-    int contentHeight = 0;
-    for (const ListEntry& entry : m_entries) contentHeight += entry.Height();
     const ScrollLayout layout = ComputeScrollLayout(
         width(), height(), contentHeight,
         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_vScrollBar),
@@ -287,27 +370,61 @@ void CFreeList::OnLinkClicked(const LinkItem& link) {
     PostReloadList();
 }
 
+std::shared_ptr<const QImage> CFreeList::ShownPicture(ListEntry& entry) {
+    const DealPicture* picture = entry.picture.get();
+    const int side = static_cast<int>(std::ceil(kEntryPictureSize * devicePixelRatioF()));
+    const QSize size(side, side);
+    if (!entry.shownResolved) {
+        entry.shownKey = m_thumbnails.KeyOf(picture, size);
+        entry.shownResolved = true;  // also: drawn since the last rebuild
+    }
+    if (picture && !picture->HasSource()) return m_thumbnails.Get(picture, size);
+    return m_thumbnails.Get(entry.shownKey, picture, size);
+}
+
+void CFreeList::WithdrawUnpainted(const std::vector<UiText*>& painted) {
+    LinkHost* host = nullptr;
+    for (UiText* text : m_paintedTexts) {
+        if (std::find(painted.begin(), painted.end(), text) != painted.end()) continue;
+        if (!host) host = LinkHost::For(this);
+        host->Withdraw(text);
+    }
+    m_paintedTexts = painted;
+}
+
 void CFreeList::OnPaint() {
     const qreal ratio = devicePixelRatioF();
     QImage buffer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     buffer.setDevicePixelRatio(ratio);
     buffer.fill(QColor::fromRgb(m_bkColor));
+    std::vector<UiText*> painted;
     {
         QPainter dc(&buffer);
         dc.setPen(QPen(QColor::fromRgb(kLineColor), 0));
         dc.setBrush(Qt::NoBrush);
+        dc.setRenderHint(QPainter::SmoothPixmapTransform);
         const int dx = -m_hPos;
+        const int clientHeight = height();
         int top = -m_vPos;
-        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        // An entry covers its rows top .. top + height, its separator included; entries wholly
+        // above or below the window would draw nothing in it.
+        for (auto it = m_entries.rbegin(); it != m_entries.rend() && top < clientHeight; ++it) {
             ListEntry& entry = *it;
+            if (top + entry.Height() < 0) {
+                top += entry.Height();
+                continue;
+            }
             const int px = entry.pictureX + dx;
             const int py = entry.pictureY + top;
-            DrawDealPicture(dc, entry.picture.get(),
-                            QRect(px, py, kEntryPictureSize, kEntryPictureSize));
+            if (const std::shared_ptr<const QImage> picture = ShownPicture(entry)) {
+                dc.drawImage(QRect(px, py, kEntryPictureSize, kEntryPictureSize), *picture);
+            }
             for (TextItem* item :
                  {&entry.title, &entry.date, static_cast<TextItem*>(&entry.detailsLink),
                   static_cast<TextItem*>(&entry.buyLink)}) {
-                if (item->text) item->text->TextOut(dc, item->x + dx, item->y + top, this);
+                if (!item->text) continue;
+                item->text->TextOut(dc, item->x + dx, item->y + top, this);
+                painted.push_back(item->text);
             }
             const QPoint frame[] = {{px - 1, py - 1},
                                     {px + kEntryPictureSize, py - 1},
@@ -325,6 +442,7 @@ void CFreeList::OnPaint() {
             m_loadingCaption->TextOut(dc, x, kCaptionY, this);
         }
     }
+    WithdrawUnpainted(painted);
     QPainter window(this);
     window.drawImage(0, 0, buffer);
 }

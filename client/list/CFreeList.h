@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "DealItem.h"
+#include "DealPicture.h"
+#include "ItemStore.h"
 #include "ListEntry.h"
 #include "ListLayout.h"
 
-class ItemStore;
 class PollWorker;
 class QScrollBar;
 class TimerHost;
@@ -54,7 +55,9 @@ public:
     // WM_RELOAD_LIST: reads the store and rebuilds whatever it holds, then waits 10 s.
     void OnReloadList();
     // Rebuilds every entry from `deals` (newest first), lays them out, brings the scroll positions
-    // back into range, posts the counts to the parent and repaints.
+    // back into range, posts the counts to the parent and repaints. An entry whose deal would
+    // build it the same (EntryKey) is kept instead of made again; it starts afresh all the same:
+    // its links forget where they were drawn and its picture is looked at again when drawn.
     void RebuildEntries(const std::vector<DealItem>& deals);
     // Stacks the entries and decides, places and sets the scroll bars. Leaves the positions alone.
     void RecalcLayout();
@@ -70,7 +73,9 @@ public:
     // read every deal with that address and posts a reload. An empty link opens nothing and marks
     // nothing; the reload is still posted.
     void OnLinkClicked(const LinkItem& link);
-    // Paints the whole list into an off-screen image and copies it to the window.
+    // Paints the list into an off-screen image and copies it to the window. Only the entries that
+    // meet the window are drawn (the others would land outside the image); the links of entries
+    // no longer drawn stop reacting, as links drawn outside the window would.
     void OnPaint();
 
     // State, for the main window's tests and the list's own.
@@ -92,6 +97,11 @@ public:
     UiPicture* LoadingPicture() const { return m_loadingPic; }
     UiText* LoadingCaption() const { return m_loadingCaption; }
     TimerHost& Timers() const { return *m_pTimers; }
+    // The pictures as drawn, kept between rebuilds.
+    const ThumbnailCache& Thumbnails() const { return m_thumbnails; }
+    // Times the store timer read the whole table (a tick that finds the store unchanged since
+    // the last read does not).
+    long StoreReads() const { return m_nStoreReads; }
 
 protected:
     bool event(QEvent* event) override;
@@ -104,6 +114,10 @@ private:
     void CreateLoadingObjects();
     void DestroyLoadingSurface();
     bool ReadDeals(std::vector<DealItem>& deals);
+    std::shared_ptr<const QImage> ShownPicture(ListEntry& entry);
+    void WithdrawUnpainted(const std::vector<UiText*>& painted);
+    // RecalcLayout with the entries' heights already summed.
+    void LayOut(int contentHeight);
     void OnScrollAction(bool vertical, int action);
 
     ItemStore& m_store;
@@ -129,4 +143,15 @@ private:
     UiText* m_loadingPicText = nullptr;
     UiPaint* m_loadingSurface = nullptr;
     UiText* m_loadingCaption = nullptr;
+
+    ThumbnailCache m_thumbnails;
+    std::vector<UiText*> m_paintedTexts;  // the entry texts the last paint drew
+    // What the last read of the store found, and the store's mark just before it: while the
+    // mark stays, a tick knows the outcome without reading the table again.
+    bool m_bLastReadValid = false;
+    ItemStore::ChangeMark m_lastReadMark;
+    int m_nLastReadCount = 0;
+    std::string m_strLastReadNewest;
+    long m_nStoreReads = 0;
+    std::vector<DealItem> m_deals;  // the last read; kept so that the next read reuses its room
 };

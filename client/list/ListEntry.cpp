@@ -90,6 +90,7 @@ ListEntry::ListEntry(const ListEntry& other) : ListEntry() {
     pictureX = other.pictureX;
     pictureY = other.pictureY;
     rect = other.rect;
+    key = other.key;
     if (other.picture) picture = other.picture->Clone();
     onLinkClicked = other.onLinkClicked;
     RegisterClick(detailsLink, onLinkClicked);
@@ -141,6 +142,27 @@ void BuildEntry(const DealItem& deal, ListEntry& entry, LinkClickFn onClick) {
 
     entry.pictureX = kEntryPictureX;
     entry.pictureY = kEntryPictureY;
-    entry.picture = LoadDealPicture(deal);
+    entry.picture = DeferDealPicture(deal);
     entry.rect = g.rect;
+    entry.key = EntryKey(deal);
+}
+
+std::string EntryKey(const DealItem& deal) {
+    std::string key;
+    MakeEntryKey(deal, key);
+    return key;
+}
+
+void MakeEntryKey(const DealItem& deal, std::string& key) {
+    key.clear();
+    key.reserve(deal.msg_title.size() + deal.msg_date.size() + deal.msg_url.size() +
+                deal.msg_buyurl.size() + deal.msg_picurl.size() + 32);
+    key += deal.msg_top.empty() ? 'u' : 'r';  // the markup knows only unread or read
+    // Each field with its length first, so that no two different deals give the same text.
+    for (const std::string* field :
+         {&deal.msg_title, &deal.msg_date, &deal.msg_url, &deal.msg_buyurl, &deal.msg_picurl}) {
+        key += std::to_string(field->size());
+        key += ':';
+        key += *field;
+    }
 }

@@ -59,12 +59,30 @@ struct ListEntry {
     TextItem date;
     LinkItem detailsLink;
     LinkItem buyLink;
-    std::unique_ptr<DealPicture> picture;  // null when even the default picture failed
+    // Null when even the default picture failed. Read from its file only when asked about; the
+    // list draws it through its ThumbnailCache.
+    std::unique_ptr<DealPicture> picture;
     int pictureX = 0;
     int pictureY = 0;
     ListRect rect;
     LinkClickFn onLinkClicked;  // registered on both link texts; empty: the buttons stay inert
+
+    // What the entry was built from (EntryKey of the deal): a rebuild keeps an entry whose deal
+    // would build it the same, instead of making it again.
+    std::string key;
+    // The picture file as it was when the list first drew the entry after the last rebuild (a
+    // ThumbnailCache key; empty when there was nothing to draw). The entry keeps showing that
+    // picture until the next rebuild, as one decoded then would. `shownResolved` is set once the
+    // list drew the entry since the last rebuild.
+    std::string shownKey;
+    bool shownResolved = false;
 };
+
+// Everything of `deal` that BuildEntry reads, in one text: two deals with equal keys give equal
+// entries (markups, positions, links, picture file).
+std::string EntryKey(const DealItem& deal);
+// The same into `key`, reusing its room.
+void MakeEntryKey(const DealItem& deal, std::string& key);
 
 // The title markups (unread with the badge and line spacing 5, read with spacing 8), the date,
 // the two buttons.

@@ -144,22 +144,30 @@ std::shared_ptr<const QImage> ThumbnailCache::Get(const DealPicture* picture, QS
         return std::make_shared<const QImage>(
             picture->Image()->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
+    const std::string key = KeyOf(picture, size);
+    if (key.empty()) return nullptr;  // missing: an empty frame, as a failed load shows
+    return Get(key, picture, size);
+}
 
+std::string ThumbnailCache::KeyOf(const DealPicture* picture, QSize size) const {
+    if (!picture || !picture->HasSource() || size.isEmpty()) return {};
     std::string key = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " ";
-    if (picture->SourceResource() != 0) {
-        key += "res " + std::to_string(picture->SourceResource());
-    } else {
-        // The file as it is now: a replaced file has another time or size and is read again.
-        const std::filesystem::path path(picture->SourcePath());
-        std::error_code error;
-        const auto modified = std::filesystem::last_write_time(path, error);
-        if (error) return nullptr;  // missing: an empty frame, as a failed load shows
-        const auto bytes = std::filesystem::file_size(path, error);
-        if (error) return nullptr;  // a folder or worse
-        key += std::to_string(modified.time_since_epoch().count()) + " " + std::to_string(bytes) +
-               " " + picture->SourcePath();
-    }
+    if (picture->SourceResource() != 0)
+        return key + "res " + std::to_string(picture->SourceResource());
+    // The file as it is now: a replaced file has another time or size and is read again.
+    const std::filesystem::path path(picture->SourcePath());
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    const auto bytes = std::filesystem::file_size(path, error);
+    if (error) return {};  // a folder or worse
+    return key + std::to_string(modified.time_since_epoch().count()) + " " + std::to_string(bytes) +
+           " " + picture->SourcePath();
+}
 
+std::shared_ptr<const QImage> ThumbnailCache::Get(const std::string& key,
+                                                  const DealPicture* picture, QSize size) {
+    if (key.empty() || !picture || size.isEmpty()) return nullptr;
     if (const auto found = m_index.find(key); found != m_index.end()) {
         m_lru.splice(m_lru.begin(), m_lru, found->second);
         return found->second->image;
@@ -186,7 +194,7 @@ std::shared_ptr<const QImage> ThumbnailCache::Get(const DealPicture* picture, QS
         slot.image = std::make_shared<const QImage>(std::move(image));
     }
     m_lru.push_front(std::move(slot));
-    m_index.emplace(std::move(key), m_lru.begin());
+    m_index.emplace(key, m_lru.begin());
     m_nBytes += m_lru.front().bytes;
     std::shared_ptr<const QImage> result = m_lru.front().image;
     Trim();

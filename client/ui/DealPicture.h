@@ -44,6 +44,8 @@ public:
     const std::string& SourcePath() const { return m_strPath; }
     int SourceResource() const { return m_nResource; }
     bool HasSource() const { return !m_strPath.empty() || m_nResource != 0; }
+    // True once the pixels were read (always for a picture made from an image).
+    bool IsRead() const { return m_bDecoded; }
 
     // A new picture with its own copy of the pixels (and the same "no image" state); one not yet
     // decoded gives one of the same source. Never null.
@@ -76,6 +78,13 @@ public:
     // draws it); null when it has no image (a missing or broken file) or `picture` is null.
     // Shared with the cache: the pixels stay valid for as long as the caller holds them.
     std::shared_ptr<const QImage> Get(const DealPicture* picture, QSize size);
+    // The same in two steps, so that a holder can keep naming the file as it was when first
+    // drawn: KeyOf names `picture` at `size` as its file is now (path, time, size) or its
+    // resource; empty for a missing file, a null picture or one made from pixels. Get with a key
+    // gives what is kept under it, decoding `picture` again when it is not kept any more.
+    std::string KeyOf(const DealPicture* picture, QSize size) const;
+    std::shared_ptr<const QImage> Get(const std::string& key, const DealPicture* picture,
+                                      QSize size);
 
     size_t Count() const { return m_lru.size(); }
     size_t Bytes() const { return m_nBytes; }
