@@ -1,0 +1,407 @@
+// The real pavix program on a real X display (Xvfb) with a window manager (openbox) and a tray
+// host (trayer), fed by a loopback feed server: deals reach the list and the count label, the
+// popup announces the new deals, a click on its button runs the browser command and marks the
+// deal read, and the tray menu's "退出" ends the program. Skipped when the X tools are missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QPainter>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "CPavixDlg.h"
+#include "FeedBuilder.h"
+#include "LoopbackServer.h"
+#include "ShellLayout.h"
+#include "SkinResources.h"
+#include "TempDir.h"
+#include "UiLibrary.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kPatience = 60s;  // for what takes a moment; reached only when a test fails
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// A started program; killed and reaped when the object goes and it still runs.
+class Process {
+public:
+    // Starts `argv` with this process's environment plus `overrides`; with `displayFd` the
+    // program's file descriptor 3 is the write end of a pipe that DisplayPipe() reads.
+    Process(std::vector<std::string> argv, const std::map<std::string, std::string>& overrides,
+            bool displayFd = false) {
+        std::map<std::string, std::string> variables;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            const size_t equals = text.find('=');
+            if (equals != std::string::npos)
+                variables[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        for (const auto& [name, value] : overrides) variables[name] = value;
+        std::vector<std::string> texts;
+        for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& text : texts) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::vector<char*> args;
+        for (std::string& arg : argv) args.push_back(arg.data());
+        args.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        posix_spawn_file_actions_adddup2(&actions, quiet, 1);
+        posix_spawn_file_actions_adddup2(&actions, quiet, 2);
+        int fds[2] = {-1, -1};
+        if (displayFd && pipe2(fds, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+            m_displayPipe = fds[0];
+        }
+        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (fds[1] >= 0) close(fds[1]);
+        if (quiet >= 0) close(quiet);
+    }
+    ~Process() {
+        if (m_displayPipe >= 0) close(m_displayPipe);
+        if (m_pid > 0 && !m_bExited) {
+            kill(m_pid, SIGTERM);
+            if (!WaitForExit(3s)) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, nullptr, 0);
+            }
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // What the program wrote to its descriptor 3 until it closed it (Xvfb: the display number).
+    std::string ReadDisplayPipe() {
+        std::string text;
+        char buffer[64];
+        ssize_t n;
+        while (m_displayPipe >= 0 && (n = read(m_displayPipe, buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+            if (text.find('\n') != std::string::npos) break;
+        }
+        return text.substr(0, text.find('\n'));
+    }
+    bool WaitForExit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!m_bExited) {
+            const pid_t result = waitpid(m_pid, &m_status, WNOHANG);
+            if (result == m_pid) {
+                m_bExited = true;
+                break;
+            }
+            if (result < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+    int Status() const { return m_status; }
+
+private:
+    pid_t m_pid = -1;
+    int m_displayPipe = -1;
+    bool m_bExited = false;
+    int m_status = 0;
+};
+
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// One query on the database, read-only; "" when it cannot be read (yet).
+std::string QueryText(const fs::path& database, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string result;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+            result = text ? text : "";
+        }
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The X session: Xvfb on a display of its own choice, openbox, and trayer along the bottom.
+class XSession {
+public:
+    XSession() {
+        m_xvfb.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                                "1280x800x24", "-nolisten", "tcp"},
+                       std::map<std::string, std::string>{}, true);
+        const std::string number = m_xvfb->ReadDisplayPipe();
+        if (number.empty()) return;
+        m_display = ":" + number;
+        m_openbox.emplace(std::vector<std::string>{"openbox"}, Env());
+        m_trayer.emplace(
+            std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right",
+                                     "--widthtype", "request", "--height", "24", "--SetDockType",
+                                     "true", "--SetPartialStrut", "true"},
+            Env());
+    }
+    ~XSession() {
+        m_trayer.reset();  // the programs before their display
+        m_openbox.reset();
+        m_xvfb.reset();
+    }
+    const std::string& Display() const { return m_display; }
+    std::map<std::string, std::string> Env() const { return {{"DISPLAY", m_display}}; }
+
+    // Runs an X tool on this display; its standard output.
+    std::string Run(const std::string& command) const {
+        std::string output;
+        if (FILE* pipe =
+                popen(("DISPLAY=" + m_display + " " + command + " 2>/dev/null").c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+            pclose(pipe);
+        }
+        return output;
+    }
+    std::vector<std::string> Windows(const std::string& searchArgs) const {
+        std::vector<std::string> ids;
+        std::stringstream lines(Run("xdotool search " + searchArgs));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty()) ids.push_back(line);
+        }
+        return ids;
+    }
+    Geometry GeometryOf(const std::string& window) const {
+        Geometry g;
+        std::stringstream lines(Run("xdotool getwindowgeometry --shell " + window));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t equals = line.find('=');
+            if (equals == std::string::npos) continue;
+            const int value = std::atoi(line.c_str() + equals + 1);
+            const std::string name = line.substr(0, equals);
+            if (name == "X") g.x = value;
+            if (name == "Y") g.y = value;
+            if (name == "WIDTH") g.width = value;
+            if (name == "HEIGHT") g.height = value;
+        }
+        return g;
+    }
+    void Click(int x, int y, int button) const {
+        Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click " +
+            std::to_string(button));
+    }
+    QImage Capture(const std::string& window, const fs::path& file) const {
+        Run("import -window " + window + " " + file.string());
+        return QImage(QString::fromStdString(file.string()));
+    }
+
+private:
+    std::optional<Process> m_xvfb;
+    std::optional<Process> m_openbox;
+    std::optional<Process> m_trayer;
+    std::string m_display;
+};
+
+// The count label as the main window draws it with these counts: the background picture and
+// the label's markup at its place.
+QImage ExpectedLabel(int unread, int total, QRect* area) {
+    InitSkinResources();
+    UiRoot* root = GetUiRoot();
+    UiPicture* background = root->CreatePicture();
+    background->Load(130);
+    UiText* label = root->CreateText();
+    label->Format(CPavixDlg::kCountMarkup, unread, total);
+    QImage image(background->GetWidth(), background->GetHeight(), QImage::Format_RGB32);
+    {
+        QPainter dc(&image);
+        background->Draw(dc, 0, 0);
+        label->TextOut(dc, kCountPos.x(), kCountPos.y(), nullptr);
+    }
+    *area = QRect(kCountPos, QSize(label->GetWidth(), label->GetHeight()));
+    root->DestroyObject(label);
+    root->DestroyObject(background);
+    return image;
+}
+
+// How far `a` and `b` differ inside `area`: the sum of the channel differences.
+long long Difference(const QImage& a, const QImage& b, const QRect& area) {
+    long long sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!a.valid(x, y) || !b.valid(x, y)) return -1;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum;
+}
+
+class TrayClientTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "openbox", "trayer", "xdotool", "import"}) {
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed: the X session test needs Xvfb, "
+                             << "openbox, trayer, xdotool and ImageMagick's import";
+        }
+        fs::create_directories(m_install / "1.0.3");
+        fs::copy_file(PAVIX_CLIENT_BINARY, m_install / "1.0.3" / "pavix");
+        fs::permissions(m_install / "1.0.3" / "pavix", fs::perms::owner_all);
+        fs::create_directories(m_work / "run");
+        chmod((m_work / "run").c_str(), 0700);
+        // The browser: records its arguments, one call per line.
+        WriteFileBytes(m_work / "browser", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" +
+                                               (m_work / "opened").string() + "'\n");
+        fs::permissions(m_work / "browser", fs::perms::owner_all);
+    }
+
+    // The window showing the count label right now matches `unread`/`total` better than
+    // `other`/`total`.
+    bool LabelShows(const XSession& x, const std::string& window, int unread, int total,
+                    int other) {
+        QRect area, otherArea;
+        const QImage expected = ExpectedLabel(unread, total, &area);
+        const QImage wrong = ExpectedLabel(other, total, &otherArea);
+        const QImage shown = x.Capture(window, m_work / "main.png");
+        const QRect both = area.united(otherArea);
+        const long long right = Difference(shown, expected, both);
+        const long long off = Difference(shown, wrong, both);
+        return right >= 0 && off >= 0 && right * 4 < off;
+    }
+
+    fs::path Database() const { return m_install / "rcd"; }
+
+    TempDir m_install;
+    TempDir m_work;
+    LoopbackServer m_server;
+};
+
+TEST_F(TrayClientTest, DealsCountsPopupClickAndExitThroughTheTray) {
+    XSession x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+
+    std::vector<FeedItem> deals;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string name = std::to_string(n);
+        m_server.Serve("/p/" + name + ".jpg", "not a picture", "image/jpeg");
+        deals.push_back({"优惠 " + name, RssDate(9, n), "http://d.example/" + name,
+                         DealContent(m_server.Url("/p/" + name + ".jpg"),
+                                     "http://b.example/" + name, "描述 " + name)});
+    }
+    m_server.Serve("/", BuildFeed(deals), "application/rss+xml");
+
+    std::map<std::string, std::string> env = x.Env();
+    env["QT_QPA_PLATFORM"] = "xcb";
+    env["XDG_RUNTIME_DIR"] = (m_work / "run").string();
+    env["PAVIX_FEED_ADDRESS"] = m_server.Url("/");
+    env["PAVIX_BROWSER"] = (m_work / "browser").string();
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    Process client({(m_install / "1.0.3" / "pavix").string()}, env);
+    ASSERT_TRUE(client.Started());
+
+    // The deals are stored, the window shows, the tray holds the icon.
+    ASSERT_TRUE(WaitUntil([&] {
+        return QueryText(Database(), "select count(*) from items") == "3";
+    })) << "the client did not store the feed's deals";
+    std::string mainWindow;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto found = x.Windows("--onlyvisible --name '^Dealvane$'");
+        if (!found.empty()) mainWindow = found.front();
+        return !mainWindow.empty();
+    })) << "no main window";
+    const Geometry main = x.GeometryOf(mainWindow);
+    EXPECT_EQ(main.width, 515);
+    EXPECT_EQ(main.height, 580);
+    std::optional<Geometry> tray;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& w : x.Windows("--classname '^pavix$'")) {
+            const Geometry g = x.GeometryOf(w);
+            if (g.width > 1 && g.width <= 64 && g.y > 700) tray = g;
+        }
+        return tray.has_value();
+    })) << "no tray icon";
+
+    // The label counts three unread deals of three.
+    EXPECT_TRUE(WaitUntil([&] { return LabelShows(x, mainWindow, 3, 3, 2); }))
+        << "the label does not show 所有提醒 (3/3)";
+
+    // The popup announces the oldest new deal; its 直达链接 opens the deal's buy link.
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto found = x.Windows("--onlyvisible --name '^TipWindow$'");
+        if (!found.empty()) popup = found.front();
+        return !popup.empty();
+    })) << "the popup never showed";
+    const Geometry tip = x.GeometryOf(popup);
+    x.Click(tip.x + 6 + 46, tip.y + 155 + 11, 1);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(m_work / "opened"); }))
+        << "the browser command did not run";
+    EXPECT_EQ(ReadFileBytes(m_work / "opened"), "http://b.example/1\n");
+    EXPECT_TRUE(WaitUntil([&] {
+        return QueryText(Database(), "select count(*) from items where msg_top='1'") == "1";
+    })) << "the deal was not marked read";
+    EXPECT_EQ(
+        QueryText(Database(), "select msg_top from items where msg_buyurl='http://b.example/1'"),
+        "1");
+    EXPECT_TRUE(WaitUntil([&] { return LabelShows(x, mainWindow, 2, 3, 3); }))
+        << "the label does not show 所有提醒 (2/3)";
+
+    // "退出", the last of the tray menu's four items, ends the program.
+    const auto before = x.Windows("--onlyvisible --name '.*'");
+    x.Click(tray->x + tray->width / 2, tray->y + tray->height / 2, 3);
+    std::optional<Geometry> menu;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& w : x.Windows("--onlyvisible --name '.*'")) {
+            if (std::find(before.begin(), before.end(), w) == before.end()) menu = x.GeometryOf(w);
+        }
+        return menu.has_value();
+    })) << "the right button opened no menu";
+    x.Click(menu->x + menu->width / 2, menu->y + menu->height * 7 / 8, 1);
+    ASSERT_TRUE(client.WaitForExit(10s)) << "退出 did not end the program";
+    EXPECT_TRUE(WIFEXITED(client.Status()) && WEXITSTATUS(client.Status()) == 0);
+    EXPECT_EQ(QueryText(Database(), "PRAGMA integrity_check"), "ok");
+}
+
+}  // namespace
