@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <memory>
+#include <string_view>
 
 #include "BuildSettings.h"
 
@@ -36,6 +38,42 @@ int OnCloseSocket(void* clientp, curl_socket_t fd) {
     return close(fd);
 }
 
+// Extra request headers, freed with the transfer.
+struct HeaderList {
+    curl_slist* list = nullptr;
+    HeaderList() = default;
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    ~HeaderList() { curl_slist_free_all(list); }
+    void Add(const std::string& line) {
+        if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+    }
+};
+
+// Keeps the ETag and Last-Modified of the answer. A status line starts a new answer (after an
+// interim 100 Continue), so what an earlier one said is dropped.
+size_t OnHeader(char* data, size_t size, size_t count, void* target) {
+    auto* answer = static_cast<HttpValidators*>(target);
+    const size_t length = size * count;
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        *answer = HttpValidators{};
+        return length;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return length;
+    std::string name(line.substr(0, colon));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (name == "etag") answer->etag = value;
+    if (name == "last-modified") answer->lastModified = value;
+    return length;
+}
+
 }  // namespace
 
 void TransferAbort::Request() {
@@ -64,11 +102,27 @@ TransferLimits DefaultTransferLimits() {
 
 bool HttpGet(const std::string& address, HttpWriteFunction write, void* target,
              TransferAbort* abort, const TransferLimits& limits) {
+    return HttpGetConditional(address, HttpValidators{}, write, target, abort, nullptr, nullptr,
+                              limits);
+}
+
+bool HttpGetConditional(const std::string& address, const HttpValidators& known,
+                        HttpWriteFunction write, void* target, TransferAbort* abort,
+                        HttpValidators* received, bool* notModified, const TransferLimits& limits) {
+    if (notModified) *notModified = false;
+    if (received) *received = HttpValidators{};
     if (abort && abort->Requested()) return false;
     GlobalInitOnce();
     CurlHandle curl(curl_easy_init());
     if (!curl) return false;
     CURL* h = curl.get();
+    HeaderList headers;
+    if (!known.etag.empty()) headers.Add("If-None-Match: " + known.etag);
+    if (!known.lastModified.empty()) headers.Add("If-Modified-Since: " + known.lastModified);
+    if (headers.list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    HttpValidators answer;
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &answer);
     curl_easy_setopt(h, CURLOPT_URL, address.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEDATA, target);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write);
@@ -88,5 +142,10 @@ bool HttpGet(const std::string& address, HttpWriteFunction write, void* target,
         curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, abort);
     }
     const CURLcode result = curl_easy_perform(h);
-    return result == CURLE_OK;
+    if (result != CURLE_OK) return false;
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (notModified) *notModified = status == 304;
+    if (received) *received = std::move(answer);
+    return true;
 }

@@ -49,3 +49,21 @@ TransferLimits DefaultTransferLimits();
 // the status was below 400. `abort` may be null. Blocks the calling thread; any thread may call.
 bool HttpGet(const std::string& address, HttpWriteFunction write, void* target,
              TransferAbort* abort, const TransferLimits& limits = DefaultTransferLimits());
+
+// What a server said about the version of a document (its ETag and Last-Modified headers, as
+// received), sent back to ask whether it changed since.
+struct HttpValidators {
+    std::string etag;
+    std::string lastModified;
+    bool Empty() const { return etag.empty() && lastModified.empty(); }
+    bool operator==(const HttpValidators&) const = default;
+};
+
+// A conditional GET: HttpGet that sends If-None-Match and If-Modified-Since from `known` (those
+// that are set). `received` (may be null) gets the answer's validators, empty ones when it had
+// none. A 304 answer sets `*notModified` (may be null) and counts as completed with nothing
+// delivered; any other answer clears it. Same threads and failures as HttpGet.
+bool HttpGetConditional(const std::string& address, const HttpValidators& known,
+                        HttpWriteFunction write, void* target, TransferAbort* abort,
+                        HttpValidators* received, bool* notModified,
+                        const TransferLimits& limits = DefaultTransferLimits());

@@ -3,22 +3,24 @@
 #include <algorithm>
 
 #include "FeedParser.h"
+#include "HttpTransfer.h"
 #include "ItemStore.h"
 #include "Transfers.h"
 
-void ProcessFeed(ItemStore& store, const std::string& text, const TransferAbort* abort) {
+bool ProcessFeed(ItemStore& store, const std::string& text, const TransferAbort* abort) {
     std::vector<DealItem> deals = ParseFeed(text);
     std::stable_sort(deals.begin(), deals.end(), EarlierThan);
     for (DealItem& deal : deals) {
-        if (abort && abort->Requested()) return;
+        if (abort && abort->Requested()) return false;
         if (store.InsertIfNew(deal)) {
             store.QueueIfEnabled(deal);
         } else if (store.IsNewerThanFlag(deal.msg_date)) {
             // Its insert failed: storing a later deal would move the mark past it for good, so
             // the rest waits for the next cycle, which offers this one again.
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 PollWorker::PollWorker(ItemStore& store, std::string feedAddress,
@@ -51,8 +53,19 @@ void PollWorker::Stop() {
 }
 
 void PollWorker::PollCycle() {
-    const std::string text = HttpGetText(m_strFeedAddress, &m_abort);
-    ProcessFeed(m_store, text, &m_abort);
+    std::string text;
+    HttpValidators received;
+    bool notModified = false;
+    if (!HttpGetConditional(m_strFeedAddress, m_feedValidators, AppendToBuffer, &text, &m_abort,
+                            &received, &notModified)) {
+        text.clear();  // as HttpGetText gives it: nothing arrived
+    }
+    if (!notModified) {
+        // The validators are sent back only for a feed that left nothing for a later cycle, so
+        // a deal that could not be stored is offered again even while the feed stays the same.
+        const bool settled = ProcessFeed(m_store, text, &m_abort);
+        m_feedValidators = settled ? received : HttpValidators{};
+    }
     {
         std::scoped_lock lock(m_stateLock);
         ++m_nCycles;

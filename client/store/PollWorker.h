@@ -21,9 +21,10 @@ inline constexpr std::chrono::milliseconds kPollInterval{5000};
 // stored is also pushed onto the new-deal queue while the store's queuing switch is on. A deal
 // newer than the mark whose insert fails ends the run: the later ones are left for the next run,
 // so that the mark never passes a deal that was not stored. When `abort` is given and requested,
-// the deals not yet offered are left for a later run.
+// the deals not yet offered are left for a later run. True when nothing of the feed is left for
+// a later run: every deal was stored or is no newer than the newest stored.
 // Called on the worker's thread (tests call it directly).
-void ProcessFeed(ItemStore& store, const std::string& text, const TransferAbort* abort = nullptr);
+bool ProcessFeed(ItemStore& store, const std::string& text, const TransferAbort* abort = nullptr);
 
 class PollWorker {
 public:
@@ -46,8 +47,10 @@ public:
     // user-interface thread. Returns within a moment even while the feed server hangs.
     void Stop();
 
-    // One fetch-and-store pass: HttpGetText(feed address) and ProcessFeed. Runs on the worker's
-    // thread; tests call it directly on a worker that was not started.
+    // One fetch-and-store pass: HttpGetText(feed address) and ProcessFeed. The fetch is
+    // conditional: once a feed was taken in whole, the next fetch sends back its ETag and
+    // Last-Modified, and a 304 answer is a feed with nothing new (nothing to parse or store).
+    // Runs on the worker's thread; tests call it directly on a worker that was not started.
     void PollCycle();
 
     // Cycles finished since construction. Any thread.
@@ -74,4 +77,7 @@ private:
     unsigned m_nCycles = 0;    // guarded by m_stateLock
 
     std::thread m_thread;  // started and joined by the user-interface thread
+
+    // The validators of the last feed taken in whole; only PollCycle's thread uses them.
+    HttpValidators m_feedValidators;
 };

@@ -26,9 +26,26 @@ LoopbackServer::LoopbackServer() : m_server(std::make_unique<httplib::Server>())
         }
         response.status = route.status;
         switch (route.kind) {
-            case Kind::Body:
+            case Kind::Body: {
+                if (!route.etag.empty()) response.set_header("ETag", route.etag);
+                if (!route.lastModified.empty()) {
+                    response.set_header("Last-Modified", route.lastModified);
+                }
+                const bool askedByTag = request.has_header("If-None-Match");
+                const bool sameTag = askedByTag && !route.etag.empty() &&
+                                     request.get_header_value("If-None-Match") == route.etag;
+                const bool sameTime =
+                    !askedByTag && !route.lastModified.empty() &&
+                    request.get_header_value("If-Modified-Since") == route.lastModified;
+                if (sameTag || sameTime) {
+                    response.status = 304;
+                    std::scoped_lock lock(m_lock);
+                    ++m_notModifiedCounts[request.path];
+                    break;
+                }
                 response.set_content(route.body, route.contentType);
                 break;
+            }
             case Kind::Slow:
                 response.set_chunked_content_provider(
                     route.contentType, [this, route](size_t offset, httplib::DataSink& sink) {
@@ -95,6 +112,21 @@ void LoopbackServer::Serve(const std::string& path, const std::string& body,
                            const std::string& contentType, int status) {
     std::scoped_lock lock(m_lock);
     m_routes[path] = Route{Kind::Body, status, body, contentType};
+}
+
+void LoopbackServer::ServeWithValidators(const std::string& path, const std::string& body,
+                                         const std::string& etag, const std::string& lastModified) {
+    std::scoped_lock lock(m_lock);
+    Route route{Kind::Body, 200, body, "application/rss+xml"};
+    route.etag = etag;
+    route.lastModified = lastModified;
+    m_routes[path] = route;
+}
+
+int LoopbackServer::NotModifiedCount(const std::string& path) const {
+    std::scoped_lock lock(m_lock);
+    const auto found = m_notModifiedCounts.find(path);
+    return found == m_notModifiedCounts.end() ? 0 : found->second;
 }
 
 void LoopbackServer::ServeStatus(const std::string& path, int status, const std::string& body) {

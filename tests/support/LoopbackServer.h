@@ -29,6 +29,13 @@ public:
     void Serve(const std::string& path, const std::string& body,
                const std::string& contentType = "application/octet-stream", int status = 200);
     void ServeStatus(const std::string& path, int status, const std::string& body = "error page");
+    // Serves `body` with an ETag and a Last-Modified header (each only when not empty) and answers
+    // 304 without a body to a request whose If-None-Match names the ETag, or, without
+    // If-None-Match, whose If-Modified-Since is the Last-Modified text.
+    void ServeWithValidators(const std::string& path, const std::string& body,
+                             const std::string& etag, const std::string& lastModified);
+    // Answers for `path` so far with status 304.
+    int NotModifiedCount(const std::string& path) const;
     // Sends `body` in pieces of `chunk` bytes with `pause` between them.
     void ServeSlow(const std::string& path, const std::string& body, size_t chunk,
                    std::chrono::milliseconds pause);
@@ -54,6 +61,8 @@ private:
         std::string contentType;
         size_t amount = 0;  // chunk size (Slow) or bytes sent (CutOff)
         std::chrono::milliseconds pause{0};
+        std::string etag;          // Body only
+        std::string lastModified;  // Body only
     };
     // Waits until ReleaseHanging or stop; true when the server is stopping.
     void WaitWhileHanging();
@@ -66,6 +75,7 @@ private:
     std::condition_variable m_released;
     std::map<std::string, Route> m_routes;                                    // guarded by m_lock
     std::map<std::string, int> m_requestCounts;                               // guarded by m_lock
+    std::map<std::string, int> m_notModifiedCounts;                           // guarded by m_lock
     std::map<std::string, std::map<std::string, std::string>> m_lastHeaders;  // guarded by m_lock
     unsigned m_releaseGeneration = 0;                                         // guarded by m_lock
     bool m_bStopping = false;                                                 // guarded by m_lock
