@@ -118,6 +118,9 @@ void ItemStore::Open(const std::string& executablePath) {
 }
 
 void ItemStore::Close() {
+    // Back to the rollback journal: a file left in WAL mode cannot be read at all from a folder
+    // that has become read-only (the log's index could not be made), and the deals would vanish.
+    if (m_db) Execute("pragma journal_mode=DELETE");
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_bOpened = false;

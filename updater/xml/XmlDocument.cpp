@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -52,7 +53,12 @@ bool ReplaceThroughTemporary(const fs::path& target, const std::string& bytes, b
     std::error_code ec;
     fs::remove(temporary, ec);  // left by a save that was cut off
     FileHandle file(std::fopen(temporary.c_str(), "wbx"));
-    if (!file) return false;
+    if (!file) {
+        // Only a folder we may not write sends the save in place; on a full disk writing in place
+        // would cut the file short.
+        failed = errno != EACCES && errno != EPERM;
+        return false;
+    }
     failed = true;
     const fs::file_status old = fs::status(target, ec);
     if (!WriteAndClose(std::move(file), bytes, true)) {

@@ -56,8 +56,9 @@ public:
     // Writes the document: with the byte-order mark it was read with and that mark's encoding;
     // otherwise in the encoding the document declares (UTF-8 without a mark when it declares
     // none). Characters the encoding cannot hold become '?'. An existing regular file is
-    // replaced whole through a temporary file beside it, so a failed save leaves it as it was.
-    // False when the file cannot be created or written.
+    // replaced whole through a temporary file beside it, so a failed save leaves it as it was;
+    // only where the folder may not be written is the file written in place. False when the file
+    // cannot be created or written.
     bool SaveFile(const std::filesystem::path& path) const;
 
     // The whole document text, as edited.
