@@ -181,6 +181,7 @@ void CPavixDlg::OnCommand(int id) {
 void CPavixDlg::OnOK() { done(QDialog::Accepted); }
 
 void CPavixDlg::OnTrayShow() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -216,7 +217,12 @@ void CPavixDlg::OnListUpdated(int unread, int total) {
     update(CountLabelArea(before, SizeOf(m_pCountText)));
 }
 
-void CPavixDlg::OnHideClicked(UiText*, void*) { hide(); }
+void CPavixDlg::OnHideClicked(UiText*, void*) {
+    if (CTrayIcon::IsAvailable())
+        hide();
+    else
+        showMinimized();
+}
 
 void CPavixDlg::OnReadAllClicked(UiText*, void*) {
     m_store.MarkAllRead();  // a failure is not reported: the list reloads all the same

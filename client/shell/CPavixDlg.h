@@ -50,8 +50,8 @@ public:
     void OnCommand(int id);
     // ID_TRAY_EXIT: ends the run, and with it the program.
     void OnOK();
-    // ID_TRAY_SHOW and a double click on the tray icon: shows the window and brings it to the
-    // front without keeping it on top.
+    // ID_TRAY_SHOW and a double click on the tray icon: shows (or restores) the window and
+    // brings it to the front without keeping it on top.
     void OnTrayShow();
     // ID_TRAY_ABOUT: opens the about box modal to this window, or raises the one already open.
     void OnTrayAbout();
@@ -60,7 +60,9 @@ public:
     // WM_LIST_UPDATED: the count label shows the new counts; its area is repainted.
     void OnListUpdated(int unread, int total);
 
-    // Click handlers of the close link and the two buttons.
+    // Click handlers of the close link and the two buttons. The close link hides the window to
+    // the tray; without a tray (no tray host running) it minimises it instead, since a hidden
+    // window could then never be shown again.
     void OnHideClicked(UiText* sender, void* reserved);
     // Marks every deal read (emptying the popup's queue) and has the list reload.
     void OnReadAllClicked(UiText* sender, void* reserved);

@@ -15,6 +15,8 @@ QString ToQString(const std::u16string& text) {
 
 }  // namespace
 
+bool CTrayIcon::IsAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 TrayAction TrayActionFor(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
         case QSystemTrayIcon::DoubleClick:
@@ -59,7 +61,7 @@ CTrayIcon::CTrayIcon(QWidget* window) : m_window(window) {
                          if (m_window)
                              QCoreApplication::postEvent(m_window, new TrayNotifyEvent(reason));
                      });
-    if (QSystemTrayIcon::isSystemTrayAvailable()) m_icon->show();
+    if (IsAvailable()) m_icon->show();
 }
 
 CTrayIcon::~CTrayIcon() {

@@ -59,6 +59,9 @@ public:
 
     const QSystemTrayIcon& Icon() const { return *m_icon; }
 
+    // True when a tray host runs, so that the icon shows.
+    static bool IsAvailable();
+
 private:
     QPointer<QWidget> m_window;
     std::unique_ptr<QSystemTrayIcon> m_icon;

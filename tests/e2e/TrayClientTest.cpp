@@ -318,7 +318,7 @@ protected:
     LoopbackServer m_server;
 };
 
-TEST_F(TrayClientTest, DealsCountsPopupClickAndExitThroughTheTray) {
+TEST_F(TrayClientTest, DealsCountsPopupClickHidingAndExitThroughTheTray) {
     XSession x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
 
@@ -387,6 +387,16 @@ TEST_F(TrayClientTest, DealsCountsPopupClickAndExitThroughTheTray) {
         "1");
     EXPECT_TRUE(WaitUntil([&] { return LabelShows(x, mainWindow, 2, 3, 3); }))
         << "the label does not show 所有提醒 (2/3)";
+
+    // With a tray, the close link hides the window; a double click on the icon shows it again.
+    const auto mainVisible = [&] {
+        return !x.Windows("--onlyvisible --name '^Dealvane$'").empty();
+    };
+    x.Click(main.x + kClosePos.x() + 5, main.y + kClosePos.y() + 5, 1);
+    EXPECT_TRUE(WaitUntil([&] { return !mainVisible(); })) << "the close link did not hide";
+    x.Run("xdotool mousemove " + std::to_string(tray->x + tray->width / 2) + " " +
+          std::to_string(tray->y + tray->height / 2) + " click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(WaitUntil(mainVisible)) << "a double click on the tray icon did not show it";
 
     // "退出", the last of the tray menu's four items, ends the program.
     const auto before = x.Windows("--onlyvisible --name '.*'");

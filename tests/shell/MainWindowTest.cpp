@@ -120,11 +120,18 @@ TEST_F(MainWindowTest, ButtonsMarkAllReadOrDeleteAllAndEmptyThePopupQueue) {
     EXPECT_EQ(m_store.NextItemId(), "1");
 }
 
-TEST_F(MainWindowTest, CloseLinkHidesAndTheTrayBringsItBack) {
+TEST_F(MainWindowTest, TrayBringsTheWindowBackAndWithoutATrayTheCloseLinkOnlyMinimises) {
     CPavixDlg& dlg = MakeWindow();
     ShowWindow();
+    // No tray host here: hiding would lose the window for good, so it is minimised.
+    ASSERT_FALSE(CTrayIcon::IsAvailable());
     ClickLink(dlg.CloseLink());
-    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.isMinimized());
+    dlg.OnCommand(ID_TRAY_SHOW);
+    EXPECT_FALSE(dlg.isMinimized());
+
+    dlg.hide();  // as the close link does when there is a tray
 
     // A single click (and any other mouse event but a double click or the right button) does
     // nothing; a double click shows the window again.
@@ -249,8 +256,7 @@ TEST_F(MainWindowTest, EscapeCloseAndHidingKeepTheRunAndExitEndsItWhileHidden) {
         EXPECT_TRUE(dlg.isVisible()) << "Escape";
         dlg.close();  // the window manager's close
         EXPECT_TRUE(dlg.isVisible()) << "close";
-        dlg.repaint();
-        ClickLink(dlg.CloseLink());
+        dlg.hide();  // to the tray, as the close link does when there is one
         EXPECT_FALSE(dlg.isVisible());
         // The next step only runs when hiding did not end the run.
         QTimer::singleShot(0, &dlg, [&] {
