@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "CAboutDlg.h"
 #include "ShellFixture.h"
@@ -89,6 +90,20 @@ TEST_F(AboutBoxTest, BlocksTheMainWindowOnlyUntilClosedAndOpensOnce) {
     ASSERT_TRUE(about);
     QTest::keyClick(about.data(), Qt::Key_Escape);
     FlushDeletes();
+    EXPECT_FALSE(about);
+}
+
+TEST_F(AboutBoxTest, ExitWhileTheBoxIsOpenEndsTheRunAndTakesTheBoxAlong) {
+    CPavixDlg& dlg = MakeWindow();
+    QPointer<CAboutDlg> about;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.OnCommand(ID_TRAY_ABOUT);
+        about = dlg.AboutBox();
+        dlg.OnCommand(ID_TRAY_EXIT);  // the tray still works while the box is open
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    ASSERT_TRUE(about);
+    m_dlg.reset();
     EXPECT_FALSE(about);
 }
 
