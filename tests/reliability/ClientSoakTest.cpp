@@ -10,11 +10,13 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "CPavixDlg.h"
 #include "FeedBuilder.h"
@@ -24,6 +26,10 @@
 #include "TempDir.h"
 #include "TimerHost.h"
 #include "WindowMessages.h"
+
+// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB before it is reused,
+// which reads as steady growth of resident memory: this test measures without it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0"; }
 
 namespace {
 
@@ -51,13 +57,19 @@ long CountEntries(const char* folder) {
     return count;
 }
 
+// Open files are counted at their fewest over a few moments: the loopback server's connections
+// come and go while the worker polls.
 Usage Measure() {
     Usage usage;
+    usage.files = CountEntries("/proc/self/fd");
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(20ms);
+        usage.files = std::min(usage.files, CountEntries("/proc/self/fd"));
+    }
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
     statm >> size >> resident;
     usage.residentKb = resident * (sysconf(_SC_PAGESIZE) / 1024);
-    usage.files = CountEntries("/proc/self/fd");
     usage.threads = CountEntries("/proc/self/task");
     return usage;
 }
@@ -127,7 +139,7 @@ TEST(ClientSoakTest, HoursOfPollingKeepMemoryFilesAndThreadsFlat) {
                     warm = now;
                 } else {
                     EXPECT_LE(now.residentKb, warm.residentKb + 16 * 1024) << "hour " << hour;
-                    EXPECT_LE(now.files, warm.files + 2) << "hour " << hour;
+                    EXPECT_LE(now.files, warm.files + 1) << "hour " << hour;
                     EXPECT_LE(now.threads, warm.threads + 1) << "hour " << hour;
                 }
             }
