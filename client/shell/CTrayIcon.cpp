@@ -61,7 +61,7 @@ CTrayIcon::CTrayIcon(QWidget* window) : m_window(window) {
                          if (m_window)
                              QCoreApplication::postEvent(m_window, new TrayNotifyEvent(reason));
                      });
-    if (IsAvailable()) m_icon->show();
+    m_icon->show();  // also when no tray host runs yet: Qt adds it once one appears
 }
 
 CTrayIcon::~CTrayIcon() {
