@@ -1,6 +1,7 @@
 // The main window on a real store, rendered offscreen and driven with real mouse and key events:
 // its shape and place, the count label, the two buttons, the close link, the tray's commands and
 // menu, the keys that end or keep the program, and dragging.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -241,7 +242,12 @@ TEST_F(MainWindowTest, EnterEndsTheRun) {
     CPavixDlg& dlg = MakeWindow();
     const int result = RunWith(dlg, [&] {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        QTest::keyClick(&dlg, Qt::Key_Return);
+        // Through the window system, with the deal list holding the focus.
+        dlg.activateWindow();
+        dlg.List().setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        ASSERT_EQ(QApplication::focusWidget(), &dlg.List());
+        QTest::keyClick(dlg.windowHandle(), Qt::Key_Return);
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
@@ -252,7 +258,9 @@ TEST_F(MainWindowTest, EscapeCloseAndHidingKeepTheRunAndExitEndsItWhileHidden) {
     bool ranHidden = false;
     const int result = RunWith(dlg, [&] {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        QTest::keyClick(&dlg, Qt::Key_Escape);
+        dlg.activateWindow();
+        dlg.List().setFocus();
+        QTest::keyClick(dlg.windowHandle(), Qt::Key_Escape);
         EXPECT_TRUE(dlg.isVisible()) << "Escape";
         dlg.close();  // the window manager's close
         EXPECT_TRUE(dlg.isVisible()) << "close";
