@@ -1,9 +1,9 @@
 // The whole client in one process for the equivalent of hours of polling: the worker polls a
 // loopback feed that gains a deal a minute, the deal list and the popup run on test clocks that
 // advance five seconds per poll, the window paints, and every hour the user deletes every deal.
-// At every hour's end, once warm, resident memory, open files and threads must stay within a
-// small bound of the first hour's figures. PAVIX_SOAK_HOURS sets the length (scripts/client-soak
-// runs a day); the ordinary suite runs two hours.
+// At every hour's end in the second half of the run, resident memory, open files and threads must
+// stay within a small bound of the figures at its start. PAVIX_SOAK_HOURS sets the length
+// (scripts/client-soak runs a day); the ordinary suite runs two hours.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -116,14 +116,17 @@ TEST(ClientSoakTest, HoursOfPollingKeepMemoryFilesAndThreadsFlat) {
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
 
+        // Caches (pictures, fonts, the database's pages) fill during the first half of the run.
+        const int warmHour = std::max(1, hours / 2);
         Usage warm;
         int published = 0;
         for (int poll = 1; poll <= hours * kPollsPerHour; ++poll) {
             if (poll % kPollsPerDeal == 0 && published < 24 * 60 - 1) publish(++published);
             listTimers.Advance(5000);
             tipTimers.Advance(5000);
-            // The first poll starts a second after the list; each later step waits for one.
-            if (worker.CompletedCycles() > 0) {
+            // The first step starts the worker (a second after the list); each later step waits
+            // for one more poll.
+            if (poll > 1) {
                 ASSERT_TRUE(worker.WaitForCycles(static_cast<unsigned>(poll) - 1, 10s))
                     << "poll " << poll;
             }
@@ -135,10 +138,10 @@ TEST(ClientSoakTest, HoursOfPollingKeepMemoryFilesAndThreadsFlat) {
                 const int hour = poll / kPollsPerHour;
                 std::printf("hour %d: resident %ld kB, files %ld, threads %ld, cycles %u\n", hour,
                             now.residentKb, now.files, now.threads, worker.CompletedCycles());
-                if (hour == 1) {
+                if (hour == warmHour) {
                     warm = now;
-                } else {
-                    EXPECT_LE(now.residentKb, warm.residentKb + 16 * 1024) << "hour " << hour;
+                } else if (hour > warmHour) {
+                    EXPECT_LE(now.residentKb, warm.residentKb + 8 * 1024) << "hour " << hour;
                     EXPECT_LE(now.files, warm.files + 1) << "hour " << hour;
                     EXPECT_LE(now.threads, warm.threads + 1) << "hour " << hour;
                 }
