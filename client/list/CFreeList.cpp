@@ -110,6 +110,7 @@ CFreeList::CFreeList(ItemStore& store, PollWorker& worker, QWidget* parent, Time
 CFreeList::~CFreeList() {
     m_pTimers->KillTimer(kStartWorkerTimer);
     m_pTimers->KillTimer(kStoreTimer);
+    m_stack.clear();
     m_entries.clear();
     DestroyLoadingSurface();
     if (UiRoot* root = GetUiRoot()) {
@@ -263,6 +264,7 @@ void CFreeList::RebuildEntries(const std::vector<DealItem>& deals) {
     rest.clear();
     m_entries.clear();  // the entries of deals that are gone or changed
     m_entries.swap(fresh);
+    Stack();
     LayOut(contentHeight);
 
     // Never leave the view past the end of content that became shorter (or empty).
@@ -279,6 +281,16 @@ void CFreeList::RebuildEntries(const std::vector<DealItem>& deals) {
         QCoreApplication::postEvent(parent, new ListUpdatedEvent(m_unreadCount, m_totalCount));
     }
     update();
+}
+
+void CFreeList::Stack() {
+    m_stack.clear();
+    m_stack.reserve(m_entries.size());
+    int top = 0;
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        m_stack.push_back({top, &*it});
+        top += it->Height();
+    }
 }
 
 void CFreeList::RecalcLayout() {
@@ -405,15 +417,15 @@ void CFreeList::OnPaint() {
         dc.setRenderHint(QPainter::SmoothPixmapTransform);
         const int dx = -m_hPos;
         const int clientHeight = height();
-        int top = -m_vPos;
         // An entry covers its rows top .. top + height, its separator included; entries wholly
-        // above or below the window would draw nothing in it.
-        for (auto it = m_entries.rbegin(); it != m_entries.rend() && top < clientHeight; ++it) {
-            ListEntry& entry = *it;
-            if (top + entry.Height() < 0) {
-                top += entry.Height();
-                continue;
-            }
+        // above or below the window would draw nothing in it. The first one that reaches row 0
+        // is found by its bottom in the stack, without walking the entries above it.
+        const auto first = std::lower_bound(
+            m_stack.begin(), m_stack.end(), m_vPos,
+            [](const StackedEntry& s, int pos) { return s.top + s.entry->Height() < pos; });
+        for (auto it = first; it != m_stack.end() && it->top - m_vPos < clientHeight; ++it) {
+            ListEntry& entry = *it->entry;
+            const int top = it->top - m_vPos;
             const int px = entry.pictureX + dx;
             const int py = entry.pictureY + top;
             if (const std::shared_ptr<const QImage> picture = ShownPicture(entry)) {
@@ -435,7 +447,6 @@ void CFreeList::OnPaint() {
             // The separator's right end is exclusive, as the line is 460 pixels long.
             const int lineY = top + entry.Height();
             dc.drawLine(0, lineY, kSeparatorRight - m_hPos - 1, lineY);
-            top += entry.Height();
         }
         if (m_loadingCaption) {
             const int x = (kCaptionCentreWidth - m_loadingCaption->GetWidth()) / 2;

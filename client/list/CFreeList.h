@@ -118,6 +118,8 @@ private:
     void WithdrawUnpainted(const std::vector<UiText*>& painted);
     // RecalcLayout with the entries' heights already summed.
     void LayOut(int contentHeight);
+    // Makes m_stack from m_entries.
+    void Stack();
     void OnScrollAction(bool vertical, int action);
 
     ItemStore& m_store;
@@ -144,6 +146,13 @@ private:
     UiPaint* m_loadingSurface = nullptr;
     UiText* m_loadingCaption = nullptr;
 
+    // The entries newest first, each with its top in the content: a paint finds the first entry
+    // it shows by a binary search. Made by every rebuild (entries change only there).
+    struct StackedEntry {
+        int top;
+        ListEntry* entry;
+    };
+    std::vector<StackedEntry> m_stack;
     ThumbnailCache m_thumbnails;
     std::vector<UiText*> m_paintedTexts;  // the entry texts the last paint drew
     // What the last read of the store found, and the store's mark just before it: while the
