@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QScreen>
-#include <QWindow>
 
 #include "BrowserLauncher.h"
 #include "ItemStore.h"
@@ -195,25 +194,14 @@ void CTipWnd::OnPaint() {
     screen.drawImage(0, 0, buffer);
 }
 
-void CTipWnd::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    // The user moves the popup by dragging it: the window manager does it when there is one,
-    // otherwise the window follows the mouse until the button is released.
-    QWindow* window = windowHandle();
-    if (window && window->startSystemMove()) return;
-    m_bDragging = true;
-    m_dragOffset = event->globalPosition().toPoint() - pos();
-}
+void CTipWnd::mousePressEvent(QMouseEvent* event) { m_drag.Press(*this, *event); }
 
 void CTipWnd::mouseMoveEvent(QMouseEvent* event) {
-    if (m_bDragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    m_drag.Move(*this, *event);
     OnMouseMove();
 }
 
-void CTipWnd::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_bDragging = false;
-}
+void CTipWnd::mouseReleaseEvent(QMouseEvent* event) { m_drag.Release(*event); }
 
 void CTipWnd::OnHideClicked(UiText*, void*) { hide(); }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "DealPicture.h"
+#include "SkinnedWindow.h"
 #include "TipSchedule.h"
 
 class ItemStore;
@@ -104,9 +105,8 @@ private:
     std::string m_strBuyUrl;   // narrow, as in the deal
     std::string m_strPageUrl;  // narrow, as in the deal
 
-    bool m_bShaped = false;    // size and place came from the background picture
-    bool m_bDragging = false;  // moving by hand: no window manager took the move
-    QPoint m_dragOffset;       // press position relative to the window's top-left corner
+    bool m_bShaped = false;  // size and place came from the background picture
+    WindowDrag m_drag;
 
     TipSchedule m_schedule;  // holds m_nInterval; last, as it refers to the members above
 };

@@ -7,14 +7,11 @@
 #include <QRegion>
 #include <QSize>
 
+#include "SkinnedWindow.h"  // RoundedWindowRegion
+
 // The popup's place: 3 pixels in from the right and 2 from the bottom edge of `available` (the
 // primary screen's available geometry) for a popup of `size`.
 QPoint TipPlace(const QRect& available, const QSize& size);
-
-// The window shape of a skinned window of `size`: the whole window with its corners rounded by an
-// ellipse of 7 x 7, all four alike (as GDI's rounded region from (0, 0) to (width + 1,
-// height + 1), whose right and bottom edges are exclusive). An empty size gives an empty region.
-QRegion RoundedWindowRegion(const QSize& size);
 
 // Fixed places of the popup's parts.
 inline constexpr QPoint kTipHeadPos{6, 5};

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QScreen>
-#include <QWindow>
 
 #include "BuildSettings.h"
 #include "CAboutDlg.h"
@@ -292,22 +291,9 @@ void CPavixDlg::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void CPavixDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    // Dragging the window's own area moves it: the window manager does it when there is one,
-    // otherwise the window follows the mouse until the button is released. (Presses on links
-    // never get here.)
-    QWindow* window = windowHandle();
-    if (window && window->startSystemMove()) return;
-    m_bDragging = true;
-    m_dragOffset = event->globalPosition().toPoint() - pos();
-}
+// Dragging the window's own area moves it (presses on links never get here).
+void CPavixDlg::mousePressEvent(QMouseEvent* event) { m_drag.Press(*this, *event); }
 
-void CPavixDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (m_bDragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
-}
+void CPavixDlg::mouseMoveEvent(QMouseEvent* event) { m_drag.Move(*this, *event); }
 
-void CPavixDlg::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_bDragging = false;
-}
+void CPavixDlg::mouseReleaseEvent(QMouseEvent* event) { m_drag.Release(*event); }

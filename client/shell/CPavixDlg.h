@@ -16,6 +16,7 @@
 #include "CFreeList.h"
 #include "CTipWnd.h"
 #include "CTrayIcon.h"
+#include "SkinnedWindow.h"
 
 class ItemStore;
 class PollWorker;
@@ -120,6 +121,5 @@ private:
 
     QEventLoop* m_pRunLoop = nullptr;  // the loop of exec() while it runs
     bool m_bDone = false;              // done() was called; the run ends or ended
-    bool m_bDragging = false;          // moving by hand: no window manager took the move
-    QPoint m_dragOffset;               // press position relative to the window's corner
+    WindowDrag m_drag;
 };
