@@ -5,7 +5,6 @@
 // refused).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,61 +16,13 @@
 #include "ItemStore.h"
 #include "LoopbackServer.h"
 #include "PollWorker.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 #include "XmlDocument.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A tmpfs of `options` mounted over a fresh folder for the life of the object.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& options) {
-        m_bMounted = ::mount("tmpfs", m_folder.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (m_bMounted) ::umount2(m_folder.Path().c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool Mounted() const { return m_bMounted; }
-    const fs::path& Path() const { return m_folder.Path(); }
-    bool Remount(unsigned long flags, const std::string& options) {
-        return ::mount("tmpfs", Path().c_str(), "tmpfs", MS_REMOUNT | flags, options.c_str()) == 0;
-    }
-    // Writes a filler file until the disk is full, then makes files until no inode is left.
-    void Fill() {
-        if (std::FILE* filler = std::fopen((Path() / "filler").c_str(), "wb")) {
-            const std::string block(4096, 'f');
-            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
-                   std::fflush(filler) == 0) {
-            }
-            std::fclose(filler);
-        }
-        for (int n = 0; n < 100000; ++n) {
-            std::FILE* file = std::fopen((Path() / ("inode" + std::to_string(n))).c_str(), "wx");
-            if (!file) break;
-            std::fclose(file);
-        }
-    }
-    void Free() {
-        for (const auto& entry : fs::directory_iterator(Path())) {
-            const std::string name = entry.path().filename().string();
-            if (name == "filler" || name.rfind("inode", 0) == 0) fs::remove(entry.path());
-        }
-    }
-
-private:
-    TempDir m_folder;
-    bool m_bMounted = false;
-};
-
-#define REQUIRE_MOUNTED(disk)                                                         \
-    if (!(disk).Mounted()) {                                                          \
-        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")"; \
-    }
 
 std::string ReadText(const fs::path& path) { return fs::exists(path) ? ReadFileBytes(path) : ""; }
 

@@ -22,6 +22,7 @@
 
 #include "LoopbackServer.h"
 #include "RunTool.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -198,6 +199,36 @@ TEST_F(UpdaterSoakTest, PassAfterPassLeavesOnlyWhatAPassShould) {
         "good %.1f\n",
         passes, minor - 3 - (passes % 3 ? 1 : 0), seconds[Hanging], seconds[Damaged],
         seconds[Good]);
+}
+
+// The package written on a full disk: the pass fails quietly, starts the installed client, keeps
+// config.xml, and the first pass with room installs the version.
+TEST_F(UpdaterSoakTest, PackageOnAFullDiskChangesNothingUntilThereIsRoom) {
+    SmallDisk disk("size=64m,nr_inodes=64", m_install);  // hides what SetUp put there
+    REQUIRE_MOUNTED(disk);
+    SetUp();
+    MakeClient(m_stage, "1.0.4");
+    ASSERT_EQ(RunTool({PUBLISH_TOOL, (m_stage / "1.0.4").string(),
+                       FixturePath("update/test.key").string(), m_published.string()}),
+              0);
+    m_server.Serve("/record.xml", ReadFileBytes(m_published / "record.xml"), "text/xml");
+    for (const std::string name : {"1.0.4.zip", "1.0.4.zip.minisig"}) {
+        m_server.Serve("/" + name, ReadFileBytes(m_published / name));
+    }
+    const std::string config = ReadFileBytes(m_install / "config.xml");
+
+    disk.Fill();
+    ASSERT_EQ(RunPass(), 0);
+    EXPECT_EQ(LineCount(m_starts), 1u);
+    EXPECT_EQ(ReadFileBytes(m_install / "config.xml"), config);
+    EXPECT_FALSE(fs::exists(m_install / "1.0.4" / "pavix"));
+
+    disk.Free();
+    ASSERT_EQ(RunPass(), 0);
+    EXPECT_EQ(LineCount(m_starts), 2u);
+    EXPECT_EQ(ReadFileBytes(m_install / "config.xml"), ConfigText("1.0.4", "1.0.3"));
+    EXPECT_TRUE(fs::exists(m_install / "1.0.4" / "pavix"));
+    EXPECT_FALSE(fs::exists(m_install / "1.0.4.zip"));
 }
 
 }  // namespace
