@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "BufferedPaint.h"
 #include "BrowserLauncher.h"
 #include "ItemStore.h"
 #include "LinkHost.h"
@@ -405,13 +406,8 @@ void CFreeList::WithdrawUnpainted(const std::vector<UiText*>& painted) {
 }
 
 void CFreeList::OnPaint() {
-    const qreal ratio = devicePixelRatioF();
-    QImage buffer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    buffer.setDevicePixelRatio(ratio);
-    buffer.fill(QColor::fromRgb(m_bkColor));
     std::vector<UiText*> painted;
-    {
-        QPainter dc(&buffer);
+    PaintBuffered(*this, QColor::fromRgb(m_bkColor), [this, &painted](QPainter& dc) {
         dc.setPen(QPen(QColor::fromRgb(kLineColor), 0));
         dc.setBrush(Qt::NoBrush);
         dc.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -452,10 +448,8 @@ void CFreeList::OnPaint() {
             const int x = (kCaptionCentreWidth - m_loadingCaption->GetWidth()) / 2;
             m_loadingCaption->TextOut(dc, x, kCaptionY, this);
         }
-    }
+    });
     WithdrawUnpainted(painted);
-    QPainter window(this);
-    window.drawImage(0, 0, buffer);
 }
 
 bool CFreeList::event(QEvent* event) {

@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QScreen>
 
+#include "BufferedPaint.h"
 #include "BrowserLauncher.h"
 #include "ItemStore.h"
 #include "NarrowText.h"
@@ -155,14 +156,7 @@ void CTipWnd::FillContent(const DealItem& deal) {
 void CTipWnd::paintEvent(QPaintEvent*) { OnPaint(); }
 
 void CTipWnd::OnPaint() {
-    // Everything goes into an off-screen buffer first, then onto the window in one copy.
-    const qreal ratio = devicePixelRatioF();
-    QImage buffer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    if (buffer.isNull()) return;
-    buffer.setDevicePixelRatio(ratio);
-    buffer.fill(Qt::transparent);
-    {
-        QPainter dc(&buffer);
+    PaintBuffered(*this, Qt::transparent, [this](QPainter& dc) {
         if (m_pBkPic) m_pBkPic->Draw(dc, 0, 0);
         if (m_pHeadText) m_pHeadText->TextOut(dc, kTipHeadPos.x(), kTipHeadPos.y(), this);
         if (m_pCloseLink) m_pCloseLink->TextOut(dc, kTipClosePos.x(), kTipClosePos.y(), this);
@@ -188,10 +182,7 @@ void CTipWnd::OnPaint() {
         if (m_pTitleText) m_pTitleText->TextOut(dc, kTipTextLeft, tops.title, this);
         if (m_pDateText) m_pDateText->TextOut(dc, kTipTextLeft, tops.date, this);
         if (m_pDescText) m_pDescText->TextOut(dc, kTipTextLeft, tops.desc, this);
-    }
-    QPainter screen(this);
-    screen.setCompositionMode(QPainter::CompositionMode_Source);
-    screen.drawImage(0, 0, buffer);
+    });
 }
 
 void CTipWnd::mousePressEvent(QMouseEvent* event) { m_drag.Press(*this, *event); }

@@ -11,6 +11,7 @@
 #include <QPen>
 #include <QScreen>
 
+#include "BufferedPaint.h"
 #include "BuildSettings.h"
 #include "CAboutDlg.h"
 #include "ItemStore.h"
@@ -249,13 +250,7 @@ bool CPavixDlg::event(QEvent* event) {
 void CPavixDlg::paintEvent(QPaintEvent*) { OnPaint(); }
 
 void CPavixDlg::OnPaint() {
-    const qreal ratio = devicePixelRatioF();
-    QImage buffer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    if (buffer.isNull()) return;
-    buffer.setDevicePixelRatio(ratio);
-    buffer.fill(Qt::white);
-    {
-        QPainter dc(&buffer);
+    PaintBuffered(*this, Qt::white, [this](QPainter& dc) {
         if (m_pBkPic) m_pBkPic->Draw(dc, 0, 0);
         if (m_pLogoPic) m_pLogoPic->Draw(dc, kLogoPos.x(), kLogoPos.y());
         const std::pair<UiText*, QPoint> texts[] = {
@@ -270,10 +265,7 @@ void CPavixDlg::OnPaint() {
         dc.setRenderHint(QPainter::Antialiasing, false);
         dc.setPen(QPen(QColor::fromRgb(kTabOutlineColor), 1.0));
         dc.drawPolyline(kTabOutline.data(), static_cast<int>(kTabOutline.size()));
-    }
-    QPainter screen(this);
-    screen.setCompositionMode(QPainter::CompositionMode_Source);
-    screen.drawImage(0, 0, buffer);
+    });
 }
 
 void CPavixDlg::keyPressEvent(QKeyEvent* event) {
