@@ -229,7 +229,9 @@ TEST_F(TextLayoutTest, RememberedAdvancesWrapAsFreshMeasuring) {
                 EXPECT_EQ(a.runs[i].rect.width(),
                           fm.horizontalAdvance(QString::fromStdU16String(a.runs[i].text)))
                     << width;
-                if (width > 0) EXPECT_LE(a.runs[i].rect.right() + 1, width) << width;
+                if (width > 0) {
+                    EXPECT_LE(a.runs[i].rect.right() + 1, width) << width;
+                }
             }
             EXPECT_EQ(a.width, b.width);
             EXPECT_EQ(a.height, b.height);
