@@ -52,6 +52,23 @@ struct HeaderList {
 
 // Keeps the ETag and Last-Modified of the answer. A status line starts a new answer (after an
 // interim 100 Continue), so what an earlier one said is dropped.
+// Hands the body on to the caller's write function and fails the transfer once it grows beyond
+// the limit (an answer without a length, or one longer than it said).
+struct LimitedWrite {
+    HttpWriteFunction write;
+    void* target;
+    long long maxBytes;
+    long long received = 0;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* target) {
+    auto* body = static_cast<LimitedWrite*>(target);
+    const size_t bytes = size * count;
+    body->received += static_cast<long long>(bytes);
+    if (body->received > body->maxBytes) return 0;
+    return body->write(data, 1, bytes, body->target);
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* target) {
     auto* answer = static_cast<HttpValidators*>(target);
     const size_t length = size * count;
@@ -97,7 +114,8 @@ void TransferAbort::RemoveSocket(int fd) {
 }
 
 TransferLimits DefaultTransferLimits() {
-    return {build_settings::kConnectTimeoutS, build_settings::kLowSpeedTimeoutS};
+    return {build_settings::kConnectTimeoutS, build_settings::kLowSpeedTimeoutS,
+            build_settings::kMaxTransferBytes};
 }
 
 bool HttpGet(const std::string& address, HttpWriteFunction write, void* target,
@@ -124,8 +142,10 @@ bool HttpGetConditional(const std::string& address, const HttpValidators& known,
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &answer);
     curl_easy_setopt(h, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, target);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write);
+    LimitedWrite body{write, target, limits.maxBytes};
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);

@@ -1,5 +1,6 @@
 // HTTP GET transfers on libcurl's easy interface, shared by both programs. Every transfer has a
-// connect time-out and a low-speed limit from the build settings, accepts only http and https,
+// connect time-out, a low-speed limit and a size limit from the build settings (a server that
+// answers without end cannot fill memory or the disk), accepts only http and https,
 // counts an HTTP status of 400 or above as failed (no body is delivered then), and can be
 // aborted from another thread through a TransferAbort.
 #pragma once
@@ -9,6 +10,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+
+#include "BuildSettings.h"
 
 // Lets one thread end the transfers that another thread runs. Request() makes every running
 // transfer that was handed this object end at once, and every later one fail at its start, until
@@ -40,6 +43,7 @@ using HttpWriteFunction = size_t (*)(char* data, size_t size, size_t count, void
 struct TransferLimits {
     long connectTimeoutS;   // give up connecting after this many seconds
     long lowSpeedTimeoutS;  // give up when under 1 byte/s for this many seconds
+    long long maxBytes = build_settings::kMaxTransferBytes;  // fail a body larger than this
 };
 
 // The limits of the build settings.

@@ -52,6 +52,29 @@ TEST(HttpTransferTest, RefusedConnectionFails) {
     EXPECT_FALSE(HttpGet("http://127.0.0.1:" + std::to_string(port) + "/", Append, &body, nullptr));
 }
 
+TEST(HttpTransferTest, ABodyBeyondTheSizeLimitFails) {
+    LoopbackServer server;
+    const std::string body(3000, 'b');
+    server.Serve("/sized", body);                                   // Content-Length announced
+    server.ServeSlow("/chunked", body, 500, std::chrono::milliseconds(0));  // no length known
+    struct Case {
+        const char* path;
+        long long maxBytes;
+        bool completes;
+    };
+    for (const Case& c : {Case{"/sized", 3000, true}, Case{"/sized", 2999, false},
+                          Case{"/chunked", 3000, true}, Case{"/chunked", 2999, false},
+                          Case{"/chunked", 100, false}}) {
+        TransferLimits limits = DefaultTransferLimits();
+        limits.maxBytes = c.maxBytes;
+        std::string received;
+        EXPECT_EQ(HttpGet(server.Url(c.path), Append, &received, nullptr, limits), c.completes)
+            << c.path << " " << c.maxBytes;
+        // Nothing beyond the limit is ever handed on.
+        EXPECT_LE(static_cast<long long>(received.size()), c.maxBytes) << c.path;
+    }
+}
+
 TEST(HttpTransferTest, OnlyHttpAndHttpsAreFetched) {
     std::string body;
     EXPECT_FALSE(HttpGet("file:///etc/hostname", Append, &body, nullptr));
