@@ -3,21 +3,18 @@
 // quickly on SIGTERM or SIGINT, even while the server hangs mid-answer.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
-#include <map>
-#include <thread>
+#include <memory>
 
+#include "ChildProcess.h"
+#include "DatabaseQuery.h"
 #include "FeedBuilder.h"
 #include "LoopbackServer.h"
 #include "TempDir.h"
-
-extern char** environ;
+#include "WaitUntil.h"
 
 namespace {
 
@@ -25,97 +22,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr auto kPatience = 30s;  // for what takes a moment; reached only when a test fails
-
-// One started client. The destructor kills and reaps it when it still runs.
-class ClientProcess {
-public:
-    ClientProcess(const fs::path& program, const std::map<std::string, std::string>& overrides) {
-        std::map<std::string, std::string> variables;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            const size_t equals = text.find('=');
-            if (equals != std::string::npos)
-                variables[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-        for (const auto& [name, value] : overrides) variables[name] = value;
-        std::vector<std::string> texts;
-        for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& text : texts) envp.push_back(text.data());
-        envp.push_back(nullptr);
-
-        std::string path = program.string();
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) m_pid = -1;
-    }
-    ~ClientProcess() {
-        if (m_pid > 0 && !m_bExited) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    ClientProcess(const ClientProcess&) = delete;
-    ClientProcess& operator=(const ClientProcess&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    void Signal(int signal) const { kill(m_pid, signal); }
-
-    // True when the process ended within `timeout`; its wait status is then in Status().
-    bool WaitForExit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!m_bExited) {
-            const pid_t result = waitpid(m_pid, &m_status, WNOHANG);
-            if (result == m_pid) {
-                m_bExited = true;
-                break;
-            }
-            if (result < 0 || std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
-    bool Running() { return !WaitForExit(0ms); }
-    int Status() const { return m_status; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_bExited = false;
-    int m_status = 0;
-};
-
-bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-
-// Runs one query on the database file read-only; "" when it cannot be read (yet).
-std::string QueryText(const fs::path& database, const char* sql) {
-    sqlite3* db = nullptr;
-    std::string result;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(query) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(query); ++c) {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, c));
-                    result += (text ? text : "NULL") +
-                              std::string(c + 1 < sqlite3_column_count(query) ? "|" : "\n");
-                }
-            }
-        }
-        sqlite3_finalize(query);
-    }
-    sqlite3_close(db);
-    return result;
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 class ClientProcessTest : public testing::Test {
 protected:
@@ -132,14 +38,15 @@ protected:
     fs::path Program() const { return m_install / "1.0.3" / "pavix"; }
     fs::path Database() const { return m_install / "rcd"; }
 
-    std::unique_ptr<ClientProcess> Start(const std::string& feedPath = "/") {
-        auto client = std::make_unique<ClientProcess>(
-            Program(), std::map<std::string, std::string>{
-                           {"QT_QPA_PLATFORM", "offscreen"},
-                           {"XDG_RUNTIME_DIR", (m_runtime / "run").string()},
-                           {"PAVIX_FEED_ADDRESS", m_server.Url(feedPath)},
-                           {"ASAN_OPTIONS", "detect_leaks=0"},
-                       });
+    std::unique_ptr<ChildProcess> Start(const std::string& feedPath = "/") {
+        auto client =
+            std::make_unique<ChildProcess>(std::vector<std::string>{Program().string()},
+                                           ChildProcess::Environment{
+                                               {"QT_QPA_PLATFORM", "offscreen"},
+                                               {"XDG_RUNTIME_DIR", (m_runtime / "run").string()},
+                                               {"PAVIX_FEED_ADDRESS", m_server.Url(feedPath)},
+                                               {"ASAN_OPTIONS", "detect_leaks=0"},
+                                           });
         EXPECT_TRUE(client->Started());
         return client;
     }
@@ -170,9 +77,13 @@ TEST_F(ClientProcessTest, FillsTheDataFolderRunsOnceAndEndsCleanly) {
     m_server.Serve("/", BuildFeed(deals), "application/rss+xml");
 
     auto first = Start();
-    ASSERT_TRUE(WaitUntil([&] {
-        return QueryText(Database(), "select count(*) from items") == "3\n" && PictureCount() == 3;
-    })) << "the client did not store the feed's deals";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return QueryText(Database(), "select count(*) from items") == "3\n" &&
+                   PictureCount() == 3;
+        },
+        kPatience))
+        << "the client did not store the feed's deals";
     const std::string stored = QueryText(Database(), "select * from items order by ID");
     EXPECT_EQ(stored.substr(0, stored.find('\n')), (m_install / "Image" / "1.jpg").string() +
                                                        "||优惠 1|Sat, 01 12 2012 09:01:00 |" +
@@ -182,23 +93,23 @@ TEST_F(ClientProcessTest, FillsTheDataFolderRunsOnceAndEndsCleanly) {
     // A second start ends at once, successfully, and leaves the running client's data alone.
     auto second = Start();
     ASSERT_TRUE(second->WaitForExit(kPatience));
-    EXPECT_TRUE(ExitedWithZero(second->Status()));
+    EXPECT_EQ(second->ExitCode(), 0);
     EXPECT_TRUE(first->Running());
     EXPECT_EQ(QueryText(Database(), "select * from items order by ID"), stored);
 
     first->Signal(SIGTERM);
     ASSERT_TRUE(first->WaitForExit(2s)) << "SIGTERM did not end the client within two seconds";
-    EXPECT_TRUE(ExitedWithZero(first->Status()));
+    EXPECT_EQ(first->ExitCode(), 0);
     EXPECT_EQ(QueryText(Database(), "PRAGMA integrity_check"), "ok\n");
 
     // With the first one gone, a new start runs: it fetches the feed again, then ends on SIGINT.
     const int requests = m_server.RequestCount("/");
     auto third = Start();
-    ASSERT_TRUE(WaitUntil([&] { return m_server.RequestCount("/") > requests; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_server.RequestCount("/") > requests; }, kPatience));
     EXPECT_TRUE(third->Running());
     third->Signal(SIGINT);
     ASSERT_TRUE(third->WaitForExit(2s));
-    EXPECT_TRUE(ExitedWithZero(third->Status()));
+    EXPECT_EQ(third->ExitCode(), 0);
     EXPECT_EQ(QueryText(Database(), "select count(*) from items"), "3\n");
 }
 
@@ -223,11 +134,12 @@ TEST_F(ClientProcessTest, EndsWithinTwoSecondsWhileTheServerHangs) {
     for (const auto& c : cases) {
         const int requests = m_server.RequestCount(c.hangingPath);
         auto client = Start(c.feedPath);
-        ASSERT_TRUE(WaitUntil([&] { return m_server.RequestCount(c.hangingPath) > requests; }))
+        ASSERT_TRUE(
+            WaitUntil([&] { return m_server.RequestCount(c.hangingPath) > requests; }, kPatience))
             << c.name;
         client->Signal(c.signal);
         ASSERT_TRUE(client->WaitForExit(2s)) << c.name << ": not ended within two seconds";
-        EXPECT_TRUE(ExitedWithZero(client->Status())) << c.name;
+        EXPECT_EQ(client->ExitCode(), 0) << c.name;
         EXPECT_EQ(QueryText(Database(), "PRAGMA integrity_check"), "ok\n") << c.name;
     }
     // The deal before the hanging picture was stored with its picture.

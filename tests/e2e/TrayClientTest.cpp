@@ -2,13 +2,8 @@
 // host (trayer), fed by a loopback feed server: deals reach the list and the count label, the
 // popup announces the new deals, a click on its button runs the browser command and marks the
 // deal read, and the tray menu's "退出" ends the program. Skipped when the X tools are missing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -17,21 +12,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "CPavixDlg.h"
+#include "ChildProcess.h"
+#include "DatabaseQuery.h"
 #include "FeedBuilder.h"
 #include "LoopbackServer.h"
 #include "ShellLayout.h"
 #include "SkinResources.h"
 #include "TempDir.h"
 #include "UiLibrary.h"
-
-extern char** environ;
+#include "WaitUntil.h"
 
 namespace {
 
@@ -39,6 +33,12 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr auto kPatience = 60s;  // for what takes a moment; reached only when a test fails
+constexpr auto kLook = 100ms;    // between looks at the screen: each runs xdotool or import
+
+// The X programs and the client: their output is not wanted, and they are asked to end with
+// SIGTERM before a SIGKILL.
+const ChildOptions kQuiet{
+    .output = "/dev/null", .errors = "/dev/null", .stopGrace = std::chrono::seconds(3)};
 
 bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -49,121 +49,6 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-// A started program; killed and reaped when the object goes and it still runs.
-class Process {
-public:
-    // Starts `argv` with this process's environment plus `overrides`; with `displayFd` the
-    // program's file descriptor 3 is the write end of a pipe that DisplayPipe() reads.
-    Process(std::vector<std::string> argv, const std::map<std::string, std::string>& overrides,
-            bool displayFd = false) {
-        std::map<std::string, std::string> variables;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            const size_t equals = text.find('=');
-            if (equals != std::string::npos)
-                variables[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-        for (const auto& [name, value] : overrides) variables[name] = value;
-        std::vector<std::string> texts;
-        for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& text : texts) envp.push_back(text.data());
-        envp.push_back(nullptr);
-        std::vector<char*> args;
-        for (std::string& arg : argv) args.push_back(arg.data());
-        args.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        posix_spawn_file_actions_adddup2(&actions, quiet, 1);
-        posix_spawn_file_actions_adddup2(&actions, quiet, 2);
-        int fds[2] = {-1, -1};
-        if (displayFd && pipe2(fds, O_CLOEXEC) == 0) {
-            posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-            m_displayPipe = fds[0];
-        }
-        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        if (fds[1] >= 0) close(fds[1]);
-        if (quiet >= 0) close(quiet);
-    }
-    ~Process() {
-        if (m_displayPipe >= 0) close(m_displayPipe);
-        if (m_pid > 0 && !m_bExited) {
-            kill(m_pid, SIGTERM);
-            if (!WaitForExit(3s)) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, nullptr, 0);
-            }
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    // What the program wrote to its descriptor 3 until it closed it (Xvfb: the display number).
-    std::string ReadDisplayPipe() {
-        std::string text;
-        char buffer[64];
-        ssize_t n;
-        while (m_displayPipe >= 0 && (n = read(m_displayPipe, buffer, sizeof buffer)) > 0) {
-            text.append(buffer, static_cast<size_t>(n));
-            if (text.find('\n') != std::string::npos) break;
-        }
-        return text.substr(0, text.find('\n'));
-    }
-    bool WaitForExit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!m_bExited) {
-            const pid_t result = waitpid(m_pid, &m_status, WNOHANG);
-            if (result == m_pid) {
-                m_bExited = true;
-                break;
-            }
-            if (result < 0 || std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
-    int Status() const { return m_status; }
-
-private:
-    pid_t m_pid = -1;
-    int m_displayPipe = -1;
-    bool m_bExited = false;
-    int m_status = 0;
-};
-
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
-// One query on the database, read-only; "" when it cannot be read (yet).
-std::string QueryText(const fs::path& database, const char* sql) {
-    sqlite3* db = nullptr;
-    std::string result;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK &&
-            sqlite3_step(query) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
-            result = text ? text : "";
-        }
-        sqlite3_finalize(query);
-    }
-    sqlite3_close(db);
-    return result;
-}
-
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -172,18 +57,20 @@ struct Geometry {
 class XSession {
 public:
     XSession() {
+        ChildOptions withDisplayPipe = kQuiet;
+        withDisplayPipe.displayPipe = true;
         m_xvfb.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
                                                 "1280x800x24", "-nolisten", "tcp"},
-                       std::map<std::string, std::string>{}, true);
+                       ChildProcess::Environment{}, withDisplayPipe);
         const std::string number = m_xvfb->ReadDisplayPipe();
         if (number.empty()) return;
         m_display = ":" + number;
-        m_openbox.emplace(std::vector<std::string>{"openbox"}, Env());
+        m_openbox.emplace(std::vector<std::string>{"openbox"}, Env(), kQuiet);
         m_trayer.emplace(
             std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right",
                                      "--widthtype", "request", "--height", "24", "--SetDockType",
                                      "true", "--SetPartialStrut", "true"},
-            Env());
+            Env(), kQuiet);
     }
     ~XSession() {
         m_trayer.reset();  // the programs before their display
@@ -191,7 +78,7 @@ public:
         m_xvfb.reset();
     }
     const std::string& Display() const { return m_display; }
-    std::map<std::string, std::string> Env() const { return {{"DISPLAY", m_display}}; }
+    ChildProcess::Environment Env() const { return {{"DISPLAY", m_display}}; }
 
     // Runs an X tool on this display; its standard output.
     std::string Run(const std::string& command) const {
@@ -237,9 +124,9 @@ public:
     }
 
 private:
-    std::optional<Process> m_xvfb;
-    std::optional<Process> m_openbox;
-    std::optional<Process> m_trayer;
+    std::optional<ChildProcess> m_xvfb;
+    std::optional<ChildProcess> m_openbox;
+    std::optional<ChildProcess> m_trayer;
     std::string m_display;
 };
 
@@ -332,60 +219,73 @@ TEST_F(TrayClientTest, DealsCountsPopupClickHidingAndExitThroughTheTray) {
     }
     m_server.Serve("/", BuildFeed(deals), "application/rss+xml");
 
-    std::map<std::string, std::string> env = x.Env();
+    ChildProcess::Environment env = x.Env();
     env["QT_QPA_PLATFORM"] = "xcb";
     env["XDG_RUNTIME_DIR"] = (m_work / "run").string();
     env["PAVIX_FEED_ADDRESS"] = m_server.Url("/");
     env["PAVIX_BROWSER"] = (m_work / "browser").string();
     env["ASAN_OPTIONS"] = "detect_leaks=0";
-    Process client({(m_install / "1.0.3" / "pavix").string()}, env);
+    ChildProcess client({(m_install / "1.0.3" / "pavix").string()}, env, kQuiet);
     ASSERT_TRUE(client.Started());
 
     // The deals are stored, the window shows, the tray holds the icon.
-    ASSERT_TRUE(WaitUntil([&] {
-        return QueryText(Database(), "select count(*) from items") == "3";
-    })) << "the client did not store the feed's deals";
+    ASSERT_TRUE(
+        WaitUntil([&] { return QueryText(Database(), "select count(*) from items") == "3\n"; },
+                  kPatience, kLook))
+        << "the client did not store the feed's deals";
     std::string mainWindow;
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto found = x.Windows("--onlyvisible --name '^Dealvane$'");
-        if (!found.empty()) mainWindow = found.front();
-        return !mainWindow.empty();
-    })) << "no main window";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto found = x.Windows("--onlyvisible --name '^Dealvane$'");
+            if (!found.empty()) mainWindow = found.front();
+            return !mainWindow.empty();
+        },
+        kPatience, kLook))
+        << "no main window";
     const Geometry main = x.GeometryOf(mainWindow);
     EXPECT_EQ(main.width, 515);
     EXPECT_EQ(main.height, 580);
     std::optional<Geometry> tray;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const std::string& w : x.Windows("--classname '^pavix$'")) {
-            const Geometry g = x.GeometryOf(w);
-            if (g.width > 1 && g.width <= 64 && g.y > 700) tray = g;
-        }
-        return tray.has_value();
-    })) << "no tray icon";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& w : x.Windows("--classname '^pavix$'")) {
+                const Geometry g = x.GeometryOf(w);
+                if (g.width > 1 && g.width <= 64 && g.y > 700) tray = g;
+            }
+            return tray.has_value();
+        },
+        kPatience, kLook))
+        << "no tray icon";
 
     // The label counts three unread deals of three.
-    EXPECT_TRUE(WaitUntil([&] { return LabelShows(x, mainWindow, 3, 3, 2); }))
+    EXPECT_TRUE(WaitUntil([&] { return LabelShows(x, mainWindow, 3, 3, 2); }, kPatience, kLook))
         << "the label does not show 所有提醒 (3/3)";
 
     // The popup announces the oldest new deal; its 直达链接 opens the deal's buy link.
     std::string popup;
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto found = x.Windows("--onlyvisible --name '^TipWindow$'");
-        if (!found.empty()) popup = found.front();
-        return !popup.empty();
-    })) << "the popup never showed";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto found = x.Windows("--onlyvisible --name '^TipWindow$'");
+            if (!found.empty()) popup = found.front();
+            return !popup.empty();
+        },
+        kPatience, kLook))
+        << "the popup never showed";
     const Geometry tip = x.GeometryOf(popup);
     x.Click(tip.x + 6 + 46, tip.y + 155 + 11, 1);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(m_work / "opened"); }))
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(m_work / "opened"); }, kPatience, kLook))
         << "the browser command did not run";
     EXPECT_EQ(ReadFileBytes(m_work / "opened"), "http://b.example/1\n");
-    EXPECT_TRUE(WaitUntil([&] {
-        return QueryText(Database(), "select count(*) from items where msg_top='1'") == "1";
-    })) << "the deal was not marked read";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return QueryText(Database(), "select count(*) from items where msg_top='1'") == "1\n";
+        },
+        kPatience, kLook))
+        << "the deal was not marked read";
     EXPECT_EQ(
         QueryText(Database(), "select msg_top from items where msg_buyurl='http://b.example/1'"),
-        "1");
-    EXPECT_TRUE(WaitUntil([&] { return LabelShows(x, mainWindow, 2, 3, 3); }))
+        "1\n");
+    EXPECT_TRUE(WaitUntil([&] { return LabelShows(x, mainWindow, 2, 3, 3); }, kPatience, kLook))
         << "the label does not show 所有提醒 (2/3)";
 
     // With a tray, the close link hides the window; a double click on the icon shows it again.
@@ -393,25 +293,31 @@ TEST_F(TrayClientTest, DealsCountsPopupClickHidingAndExitThroughTheTray) {
         return !x.Windows("--onlyvisible --name '^Dealvane$'").empty();
     };
     x.Click(main.x + kClosePos.x() + 5, main.y + kClosePos.y() + 5, 1);
-    EXPECT_TRUE(WaitUntil([&] { return !mainVisible(); })) << "the close link did not hide";
+    EXPECT_TRUE(WaitUntil([&] { return !mainVisible(); }, kPatience, kLook))
+        << "the close link did not hide";
     x.Run("xdotool mousemove " + std::to_string(tray->x + tray->width / 2) + " " +
           std::to_string(tray->y + tray->height / 2) + " click --repeat 2 --delay 80 1");
-    EXPECT_TRUE(WaitUntil(mainVisible)) << "a double click on the tray icon did not show it";
+    EXPECT_TRUE(WaitUntil(mainVisible, kPatience, kLook))
+        << "a double click on the tray icon did not show it";
 
     // "退出", the last of the tray menu's four items, ends the program.
     const auto before = x.Windows("--onlyvisible --name '.*'");
     x.Click(tray->x + tray->width / 2, tray->y + tray->height / 2, 3);
     std::optional<Geometry> menu;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const std::string& w : x.Windows("--onlyvisible --name '.*'")) {
-            if (std::find(before.begin(), before.end(), w) == before.end()) menu = x.GeometryOf(w);
-        }
-        return menu.has_value();
-    })) << "the right button opened no menu";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& w : x.Windows("--onlyvisible --name '.*'")) {
+                if (std::find(before.begin(), before.end(), w) == before.end())
+                    menu = x.GeometryOf(w);
+            }
+            return menu.has_value();
+        },
+        kPatience, kLook))
+        << "the right button opened no menu";
     x.Click(menu->x + menu->width / 2, menu->y + menu->height * 7 / 8, 1);
     ASSERT_TRUE(client.WaitForExit(10s)) << "退出 did not end the program";
-    EXPECT_TRUE(WIFEXITED(client.Status()) && WEXITSTATUS(client.Status()) == 0);
-    EXPECT_EQ(QueryText(Database(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(client.ExitCode(), 0);
+    EXPECT_EQ(QueryText(Database(), "PRAGMA integrity_check"), "ok\n");
 }
 
 }  // namespace

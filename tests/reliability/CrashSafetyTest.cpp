@@ -4,20 +4,26 @@
 // so each one is offered again until it is stored). PAVIX_CRASH_KILLS sets the number of kills
 // (scripts/crash-soak runs a hundred); the ordinary suite runs a few.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
-#include "ClientProcess.h"
+#include "ChildProcess.h"
+#include "DatabaseQuery.h"
 #include "FeedBuilder.h"
 #include "LoopbackServer.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -41,27 +47,10 @@ std::string DateOf(int n, bool stored) {
     return text;
 }
 
-// Every row of one query, columns joined by '|'; empty when the file cannot be read.
+// Every row of one query, columns joined by '|'; empty when the file cannot be read. Waits up to
+// five seconds for the client's write lock.
 std::vector<std::string> Query(const fs::path& database, const char* sql) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(query) == SQLITE_ROW) {
-                std::string row;
-                for (int c = 0; c < sqlite3_column_count(query); ++c) {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, c));
-                    row += (c ? "|" : "") + std::string(text ? text : "NULL");
-                }
-                rows.push_back(row);
-            }
-        }
-        sqlite3_finalize(query);
-    }
-    sqlite3_close(db);
-    return rows;
+    return QueryRows(database, sql, 5s);
 }
 
 // The feed: every deal published so far, newest first; a new deal every few milliseconds.
@@ -107,14 +96,15 @@ protected:
     fs::path Program() const { return m_install / "1.0.3" / "pavix"; }
     fs::path Database() const { return m_install / "rcd"; }
 
-    std::unique_ptr<ClientProcess> Start() {
-        auto client = std::make_unique<ClientProcess>(
-            Program(), std::map<std::string, std::string>{
-                           {"QT_QPA_PLATFORM", "offscreen"},
-                           {"XDG_RUNTIME_DIR", (m_runtime / "run").string()},
-                           {"PAVIX_FEED_ADDRESS", m_server.Url("/")},
-                           {"ASAN_OPTIONS", "detect_leaks=0"},
-                       });
+    std::unique_ptr<ChildProcess> Start() {
+        auto client =
+            std::make_unique<ChildProcess>(std::vector<std::string>{Program().string()},
+                                           ChildProcess::Environment{
+                                               {"QT_QPA_PLATFORM", "offscreen"},
+                                               {"XDG_RUNTIME_DIR", (m_runtime / "run").string()},
+                                               {"PAVIX_FEED_ADDRESS", m_server.Url("/")},
+                                               {"ASAN_OPTIONS", "detect_leaks=0"},
+                                           });
         EXPECT_TRUE(client->Started());
         return client;
     }
@@ -134,10 +124,7 @@ TEST_F(CrashSafetyTest, KilledWhileStoringLosesNothingAndStoresNothingTwice) {
         publisher.Publish(5 + static_cast<int>(random() % 20));
         const int requests = m_server.RequestCount("/");
         auto client = Start();
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (m_server.RequestCount("/") == requests &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        WaitUntil([&] { return m_server.RequestCount("/") != requests; }, kPatience, 1ms);
         ASSERT_GT(m_server.RequestCount("/"), requests) << "the client never asked for the feed";
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 120000));
         client->Signal(SIGKILL);
@@ -147,10 +134,9 @@ TEST_F(CrashSafetyTest, KilledWhileStoringLosesNothingAndStoresNothingTwice) {
     // One last life without a kill stores what is left, then ends on SIGTERM.
     auto last = Start();
     const std::string newest = DateOf(publisher.Published(), true);
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (Query(Database(), "select msg_date from itemflag") != std::vector{newest} &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    WaitUntil(
+        [&] { return Query(Database(), "select msg_date from itemflag") == std::vector{newest}; },
+        kPatience);
     last->Signal(SIGTERM);
     ASSERT_TRUE(last->WaitForExit(kPatience));
 

@@ -4,12 +4,9 @@
 // leave, the client was started once, and the updater left nothing in its temporary folder.
 // PAVIX_UPDATER_PASSES sets the number of passes (scripts/updater-soak runs a thousand); the
 // ordinary suite runs three.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,12 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "LoopbackServer.h"
 #include "RunTool.h"
 #include "SmallDisk.h"
 #include "TempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -88,40 +84,18 @@ protected:
 
     // One pass; its exit status once the updater and the client it started have ended.
     int RunPass() {
-        std::vector<std::string> env;
-        for (char** item = environ; *item; ++item) {
-            const std::string entry(*item);
-            const std::string name = entry.substr(0, entry.find('='));
-            if (name != "PAVIX_UPDATE_BASE_URL" && name != "XDG_RUNTIME_DIR" && name != "TMPDIR" &&
-                name != "ASAN_OPTIONS") {
-                env.push_back(entry);
-            }
-        }
-        env.push_back("PAVIX_UPDATE_BASE_URL=" + m_server.Url("/"));
-        env.push_back("XDG_RUNTIME_DIR=" + m_runtime.string());
-        env.push_back("TMPDIR=" + m_tmp.string());
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        const std::string program = (m_install / "UpDate").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, m_cwd.c_str());
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        const bool started =
-            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        if (!started) return -1;
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        ChildProcess updater({(m_install / "UpDate").string()},
+                             {{"PAVIX_UPDATE_BASE_URL", m_server.Url("/")},
+                              {"XDG_RUNTIME_DIR", m_runtime.string()},
+                              {"TMPDIR", m_tmp.string()},
+                              {"QT_QPA_PLATFORM", "offscreen"},
+                              {"ASAN_OPTIONS", "detect_leaks=0"}},
+                             {.folder = m_cwd, .errors = "/dev/null"});
+        if (!updater.Started()) return -1;
+        updater.Wait();
         while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return updater.ExitCode();
     }
 
     TempDir m_root;

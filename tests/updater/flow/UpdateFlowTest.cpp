@@ -1,13 +1,10 @@
 // The real UpDate program (its test build, which trusts the test key) in a temporary
 // installation against an update server on loopback. Packages are made by the publisher's tool
 // and signed by the real minisign. The client is a stand-in script that records its start.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -21,13 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "LoopbackServer.h"
 #include "RunTool.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -104,54 +100,25 @@ protected:
                        "text/xml");
     }
 
-    std::vector<std::string> Environment() const {
-        std::vector<std::string> env;
-        for (char** item = environ; *item; ++item) {
-            const std::string entry(*item);
-            const std::string name = entry.substr(0, entry.find('='));
-            if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR" ||
-                name == "PAVIX_UPDATE_BASE_URL" || name == "QT_QPA_PLATFORM" || name == "LC_ALL" ||
-                name == "ASAN_OPTIONS") {
-                continue;
-            }
-            env.push_back(entry);
-        }
-        env.push_back("PAVIX_UPDATE_BASE_URL=" + m_baseUrl);
-        env.push_back("XDG_RUNTIME_DIR=" + m_runtime.string());
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-        env.push_back("LC_ALL=C.UTF-8");
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        return env;
+    // Starts the installed UpDate in m_cwd with its standard error going to m_stderr, without a
+    // display.
+    std::unique_ptr<ChildProcess> Start() {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{(m_install / "UpDate").string()},
+            ChildProcess::Environment{{"DISPLAY", std::nullopt},
+                                      {"WAYLAND_DISPLAY", std::nullopt},
+                                      {"PAVIX_UPDATE_BASE_URL", m_baseUrl},
+                                      {"XDG_RUNTIME_DIR", m_runtime.string()},
+                                      {"QT_QPA_PLATFORM", "offscreen"},
+                                      {"LC_ALL", "C.UTF-8"},
+                                      {"ASAN_OPTIONS", "detect_leaks=0"}},
+            ChildOptions{.folder = m_cwd, .errors = m_stderr});
     }
 
-    // Starts the installed UpDate in m_cwd with its standard error going to m_stderr.
-    pid_t Start() {
-        std::vector<std::string> env = Environment();
-        std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        const std::string program = (m_install / "UpDate").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, m_cwd.c_str());
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_stderr.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
-            pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
-    }
-
-    static int Wait(pid_t pid) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Its exit status once it ended; -1 when it did not exit.
+    static int Wait(ChildProcess& updater) {
+        updater.Wait();
+        return updater.ExitCode();
     }
 
     // Waits until every process this test started, and every client they started, has ended.
@@ -163,9 +130,9 @@ protected:
 
     // One pass of UpDate; its exit status. Every client it started has ended when this returns.
     int RunPass() {
-        const pid_t pid = Start();
-        EXPECT_GT(pid, 0);
-        const int status = pid > 0 ? Wait(pid) : -1;
+        const auto updater = Start();
+        EXPECT_TRUE(updater->Started());
+        const int status = Wait(*updater);
         WaitForAllChildren();
         return status;
     }
@@ -362,20 +329,20 @@ TEST_F(UpdateFlowTest, SecondUpdaterStartsTheClientAndEndsAtOnce) {
     auto slow = std::make_unique<LoopbackServer>();
     slow->ServeSlow("/record.xml", std::string(4000, ' '), 1, std::chrono::milliseconds(50));
     m_baseUrl = slow->Url("/");
-    const pid_t first = Start();
-    ASSERT_GT(first, 0);
+    const auto first = Start();
+    ASSERT_TRUE(first->Started());
     while (slow->RequestCount("/record.xml") == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    const pid_t second = Start();
-    ASSERT_GT(second, 0);
-    EXPECT_EQ(Wait(second), 0);
-    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first is still at work";
+    const auto second = Start();
+    ASSERT_TRUE(second->Started());
+    EXPECT_EQ(Wait(*second), 0);
+    EXPECT_TRUE(first->Running()) << "the first is still at work";
     EXPECT_EQ(slow->RequestCount("/record.xml"), 1) << "the second asked nothing";
 
     slow.reset();
-    EXPECT_EQ(Wait(first), 0);
+    EXPECT_EQ(Wait(*first), 0);
     WaitForAllChildren();
     EXPECT_EQ(Starts(), (std::vector<std::string>{StartOf("1.0.3"), StartOf("1.0.3")}));
 }

@@ -2,9 +2,7 @@
 #include "ZipExtractor.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -13,12 +11,11 @@
 #include <set>
 #include <string>
 
+#include "ChildProcess.h"
 #include "RunTool.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -173,15 +170,13 @@ TEST_F(ZipExtractorTest, RunningProgramIsNotReplaced) {
     fs::create_directories(m_target);
     const fs::path program = m_target / "running";
     fs::copy_file("/bin/sleep", program);
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("60"), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    ChildProcess running({program.string(), "60"});
+    ASSERT_TRUE(running.Started());
     ASSERT_TRUE(MakeZipWithPython(m_zip, "z.writestr('running', 'replacement')"));
 
     const bool unpacked = Unpack(m_zip, m_target);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    running.Signal(SIGKILL);
+    running.Wait();
     EXPECT_FALSE(unpacked);
     EXPECT_EQ(ReadFileBytes(program), ReadFileBytes("/bin/sleep"));
 }
