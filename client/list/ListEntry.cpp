@@ -17,11 +17,6 @@ constexpr int kNewBadgeImage = 135;
 // again instead of leaving pointers into the old one.
 UiRoot* g_pSharedPicturesRoot = nullptr;
 
-UiText* NewText() {
-    UiRoot* root = GetUiRoot();
-    return root ? root->CreateText() : nullptr;
-}
-
 void DestroyText(TextItem& item) {
     if (item.owned && item.text) {
         if (UiRoot* root = GetUiRoot()) root->DestroyObject(item.text);
@@ -75,7 +70,7 @@ bool CreateSharedEntryPictures() {
 ListEntry::ListEntry() {
     for (TextItem* item :
          {&title, &date, static_cast<TextItem*>(&detailsLink), static_cast<TextItem*>(&buyLink)}) {
-        item->text = NewText();
+        item->text = NewUiText();
         item->owned = 1;
     }
 }

@@ -42,20 +42,6 @@ std::u16string PrepareDealText(const std::string& narrow) {
     return root ? root->EscapeMarkup(wide, 1, 0) : wide;
 }
 
-// A picture loaded from an IMAGE resource, or null when the library has no root.
-UiPicture* MakePicture(int number) {
-    UiRoot* root = GetUiRoot();
-    if (!root) return nullptr;
-    UiPicture* picture = root->CreatePicture();
-    picture->Load(number);
-    return picture;
-}
-
-UiText* MakeText() {
-    UiRoot* root = GetUiRoot();
-    return root ? root->CreateText() : nullptr;
-}
-
 }  // namespace
 
 CTipWnd::CTipWnd(ItemStore& store, TimerHost* timers)
@@ -84,7 +70,7 @@ bool CTipWnd::Create() {
 }
 
 void CTipWnd::InitUiObjects() {
-    m_pBkPic = MakePicture(kBackgroundImage);
+    m_pBkPic = NewResourcePicture(kBackgroundImage);
     if (m_pBkPic && m_pBkPic->GetWidth() > 0 && m_pBkPic->GetHeight() > 0) {
         const QSize size(m_pBkPic->GetWidth(), m_pBkPic->GetHeight());
         setFixedSize(size);
@@ -95,24 +81,24 @@ void CTipWnd::InitUiObjects() {
         m_bShaped = true;
     }
 
-    m_pHeadText = MakeText();
+    m_pHeadText = NewUiText();
     if (m_pHeadText) m_pHeadText->SetMarkup(kHeadMarkup);
 
-    m_pClosePic = MakePicture(kCloseImage);
-    m_pCloseLink = MakeText();
+    m_pClosePic = NewResourcePicture(kCloseImage);
+    m_pCloseLink = NewUiText();
     if (m_pClosePic && m_pCloseLink) {
         m_pCloseLink->Format(kCloseMarkup, m_pClosePic->GetId());
         m_pCloseLink->SetClickHandler(this, &CTipWnd::OnHideClicked);
     }
 
-    m_pBuyPic = MakePicture(kBuyButtonImage);
-    m_pBuyLink = MakeText();
-    m_pPagePic = MakePicture(kPageButtonImage);
-    m_pPageLink = MakeText();
+    m_pBuyPic = NewResourcePicture(kBuyButtonImage);
+    m_pBuyLink = NewUiText();
+    m_pPagePic = NewResourcePicture(kPageButtonImage);
+    m_pPageLink = NewUiText();
 
-    m_pTitleText = MakeText();
-    m_pDateText = MakeText();
-    m_pDescText = MakeText();
+    m_pTitleText = NewUiText();
+    m_pDateText = NewUiText();
+    m_pDescText = NewUiText();
 }
 
 bool CTipWnd::SetInterval(int seconds) { return m_schedule.SetInterval(seconds); }

@@ -45,19 +45,6 @@ std::u16string HomeLinkMarkup() {
     return u"/a=" + address + u", linkl=1, linkh=0x805500, c=0xCC8800/网站首页";
 }
 
-UiPicture* MakePicture(int number) {
-    UiRoot* root = GetUiRoot();
-    if (!root) return nullptr;
-    UiPicture* picture = root->CreatePicture();
-    picture->Load(number);
-    return picture;
-}
-
-UiText* MakeText() {
-    UiRoot* root = GetUiRoot();
-    return root ? root->CreateText() : nullptr;
-}
-
 QSize SizeOf(const UiText* text) {
     return text ? QSize(text->GetWidth(), text->GetHeight()) : QSize();
 }
@@ -101,36 +88,36 @@ void CPavixDlg::OnInitDialog() {
 }
 
 void CPavixDlg::InitUiObjects() {
-    m_pBkPic = MakePicture(kBackgroundImage);
+    m_pBkPic = NewResourcePicture(kBackgroundImage);
     if (m_pBkPic && m_pBkPic->GetWidth() > 0 && m_pBkPic->GetHeight() > 0)
         setFixedSize(m_pBkPic->GetWidth(), m_pBkPic->GetHeight());
 
-    m_pClosePic = MakePicture(kCloseImage);
-    m_pLogoPic = MakePicture(kLogoImage);
+    m_pClosePic = NewResourcePicture(kCloseImage);
+    m_pLogoPic = NewResourcePicture(kLogoImage);
 
-    m_pCloseLink = MakeText();
+    m_pCloseLink = NewUiText();
     if (m_pCloseLink && m_pClosePic) {
         m_pCloseLink->Format(kCloseMarkup, m_pClosePic->GetId());
         m_pCloseLink->SetClickHandler(this, &CPavixDlg::OnHideClicked);
     }
 
-    m_pNameText = MakeText();
+    m_pNameText = NewUiText();
     if (m_pNameText) m_pNameText->SetMarkup(kNameMarkup);
-    m_pSloganText = MakeText();
+    m_pSloganText = NewUiText();
     if (m_pSloganText) m_pSloganText->SetMarkup(kSloganMarkup);
-    m_pHomeLink = MakeText();
+    m_pHomeLink = NewUiText();
     if (m_pHomeLink) m_pHomeLink->SetMarkup(HomeLinkMarkup());
-    m_pCountText = MakeText();
+    m_pCountText = NewUiText();
     if (m_pCountText) m_pCountText->Format(kCountMarkup, 0, 0);
 
-    m_pReadAllPic = MakePicture(kReadAllImage);
-    m_pReadAllLink = MakeText();
+    m_pReadAllPic = NewResourcePicture(kReadAllImage);
+    m_pReadAllLink = NewUiText();
     if (m_pReadAllPic && m_pReadAllLink) {
         m_pReadAllLink->Format(kPictureButtonMarkup, m_pReadAllPic->GetId());
         m_pReadAllLink->SetClickHandler(this, &CPavixDlg::OnReadAllClicked);
     }
-    m_pClearAllPic = MakePicture(kClearAllImage);
-    m_pClearAllLink = MakeText();
+    m_pClearAllPic = NewResourcePicture(kClearAllImage);
+    m_pClearAllLink = NewUiText();
     if (m_pClearAllPic && m_pClearAllLink) {
         m_pClearAllLink->Format(kPictureButtonMarkup, m_pClearAllPic->GetId());
         m_pClearAllLink->SetClickHandler(this, &CPavixDlg::OnClearAllClicked);

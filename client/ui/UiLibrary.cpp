@@ -373,3 +373,16 @@ UiRoot* GetUiRoot() {
     }
     return g_pUiRoot;
 }
+
+UiText* NewUiText() {
+    UiRoot* root = GetUiRoot();
+    return root ? root->CreateText() : nullptr;
+}
+
+UiPicture* NewResourcePicture(int number) {
+    UiRoot* root = GetUiRoot();
+    if (!root) return nullptr;
+    UiPicture* picture = root->CreatePicture();
+    picture->Load(number);
+    return picture;
+}

@@ -251,3 +251,9 @@ private:
 // The root object; made on first use, torn down with the application object. Null without a
 // QApplication. User-interface thread only.
 UiRoot* GetUiRoot();
+
+// A text made by the root, or null without a root. The root owns it.
+UiText* NewUiText();
+// A picture made by the root and loaded from IMAGE resource `number`, or null without a root.
+// The root owns it.
+UiPicture* NewResourcePicture(int number);
