@@ -60,10 +60,10 @@ std::u16string FormatMarkup(std::u16string_view format, const std::vector<UiForm
             out.push_back(c);
             continue;
         }
-        const char16_t spec = format[++i];
-        if (spec == u'%') {
+        const char16_t conversion = format[++i];
+        if (conversion == u'%') {
             out.push_back(u'%');
-        } else if (spec == u'd' || spec == u'i' || spec == u'u') {
+        } else if (conversion == u'd' || conversion == u'i' || conversion == u'u') {
             if (next < args.size()) {
                 if (const auto* n = std::get_if<long long>(&args[next])) {
                     const std::string digits = std::to_string(*n);
@@ -71,14 +71,14 @@ std::u16string FormatMarkup(std::u16string_view format, const std::vector<UiForm
                 }
                 ++next;
             }
-        } else if (spec == u's') {
+        } else if (conversion == u's') {
             if (next < args.size()) {
                 if (const auto* s = std::get_if<std::u16string>(&args[next])) out += *s;
                 ++next;
             }
         } else {
             out.push_back(u'%');
-            out.push_back(spec);
+            out.push_back(conversion);
         }
     }
     return out;
