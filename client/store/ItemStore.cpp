@@ -67,6 +67,9 @@ std::string* FieldForColumn(DealItem& item, const char* name) {
     return nullptr;
 }
 
+// How long a statement waits for another connection's lock on the file before it fails.
+constexpr int kBusyTimeoutMs = 3000;
+
 }  // namespace
 
 ItemStore::~ItemStore() { Close(); }
@@ -103,6 +106,9 @@ void ItemStore::Open(const std::string& executablePath) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     } else {
+        // Another program reading the file (a backup, the sqlite3 tool, a second start) holds it
+        // for moments: wait for it rather than fail, above all while the tables are made.
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         std::string error;
         const bool items = Execute(kCreateItems, &error) || error == "table items already exists";
         const bool flag =
@@ -120,7 +126,12 @@ void ItemStore::Open(const std::string& executablePath) {
 void ItemStore::Close() {
     // Back to the rollback journal: a file left in WAL mode cannot be read at all from a folder
     // that has become read-only (the log's index could not be made), and the deals would vanish.
-    if (m_db) Execute("pragma journal_mode=DELETE");
+    // Only when no other connection has the file open (a second start closing while the first
+    // runs, a reader), so it is tried once, without waiting.
+    if (m_db) {
+        sqlite3_busy_timeout(m_db, 0);
+        Execute("pragma journal_mode=DELETE");
+    }
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_bOpened = false;

@@ -2,8 +2,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <thread>
 
 #include "HttpTransfer.h"
 #include "LoopbackServer.h"
@@ -216,6 +219,33 @@ TEST(ItemStoreNotReadyTest, DoesNothingButStillEmptiesTheQueue) {
     store.PushNewDeal(deal);
     EXPECT_FALSE(store.ClearAll());
     EXPECT_EQ(store.QueuedDealCount(), 0u);
+}
+
+// A reader of the file at the moment the tables are made (here: a transaction on the empty file
+// that a first start has just created) only delays the start; the store is usable afterwards.
+TEST(ItemStoreSharedFileTest, AReaderHoldingTheFileWhileTheTablesAreMadeOnlyDelaysThem) {
+    TempDir install;
+    std::filesystem::create_directories(install / "1.0.3");
+    { std::ofstream created(install / "rcd"); }
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((install / "rcd").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "begin; select count(*) from sqlite_master", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    std::thread release([reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_exec(reader, "commit", nullptr, nullptr, nullptr);
+    });
+
+    ItemStore store;
+    store.Open((install / "1.0.3" / "pavix").string());
+    release.join();
+    EXPECT_TRUE(store.IsReady());
+    DealItem deal = MakeDeal("stored", kDay1);
+    EXPECT_TRUE(store.InsertIfNew(deal));
+    store.Close();
+    sqlite3_close(reader);
 }
 
 TEST(ItemStoreFoldersTest, ProgramInTheRootFolderGivesAnEmptyDataFolder) {
