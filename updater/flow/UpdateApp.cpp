@@ -1,7 +1,12 @@
 #include "UpdateApp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -46,6 +51,14 @@ void WriteChild(XmlDocument& document, std::u16string_view name, std::u16string_
     if (document.FindChild(name)) document.SetChildText(text);
 }
 
+// Writes out what is cached for the file system that holds `folder`.
+void SyncFileSystemOf(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 std::u16string ProgramFolder() {
@@ -86,9 +99,11 @@ bool CUpDateApp::InitInstance() {
     config.ResetChild();
     if (config.FindChild(u"Version")) installedVersion = config.ChildText();
     config.ResetChild();
+    std::optional<std::u16string> exeName;
     if (config.FindChild(u"Exe")) {
+        exeName = config.ChildText();
         // No arguments, the updater's working directory and environment; not waited for.
-        StartProcess(WideToNarrow(m_strAppDir + installedVersion + u"/" + config.ChildText()), {});
+        StartProcess(WideToNarrow(m_strAppDir + installedVersion + u"/" + *exeName), {});
     }
 
     auto lock = std::make_unique<SingleInstanceLock>();
@@ -128,7 +143,8 @@ bool CUpDateApp::InitInstance() {
 
     const VersionNumber installed = ParseVersion(installedVersion);
     const VersionNumber newest = ParseVersion(newestVersion);
-    if (IsNewerVersion(installed, newest) && DownloadAndInstall(newestVersion)) {
+    if (IsNewerVersion(installed, newest) && DownloadAndInstall(newestVersion) &&
+        KeepIfStartable(newestVersion, installedVersion, exeName)) {
         WriteChild(config, u"LastVersion", installedVersion);
         WriteChild(config, u"Version", newestVersion);
         config.SaveFile(configPath);
@@ -174,5 +190,29 @@ bool CUpDateApp::DownloadAndInstall(const std::u16string& newestVersion) {
 
     std::error_code ignored;
     fs::remove(packagePath, ignored);
-    return opened && targetSet && extracted && closed;
+    const bool installed = opened && targetSet && extracted && closed;
+    // On the disk before config.xml names them: a power cut must not leave config.xml naming a
+    // version whose files were never written.
+    if (installed) SyncFileSystemOf(WideToNarrow(m_strAppDir));
+    return installed;
+}
+
+bool CUpDateApp::KeepIfStartable(const std::u16string& version,
+                                 const std::u16string& installedVersion,
+                                 const std::optional<std::u16string>& exeName) {
+    if (!exeName) return true;  // no client is named, so none can be missing
+    const std::string folder = WideToNarrow(m_strAppDir + version);
+    const std::string client = folder + "/" + WideToNarrow(*exeName);
+    struct stat status {};
+    if (::stat(client.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        ::access(client.c_str(), X_OK) == 0) {
+        return true;
+    }
+    // A signed package without a runnable client would leave the next pass nothing to start
+    // once the working version is deleted: it is not installed, and its folder goes.
+    if (version != installedVersion) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    return false;
 }

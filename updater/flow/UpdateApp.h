@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "HttpTransfer.h"
@@ -52,6 +53,11 @@ public:
     // unopened; one whose transfer failed stays until the next attempt replaces it. False at once
     // for a version text that may not become a file name.
     bool DownloadAndInstall(const std::u16string& newestVersion);
+    // True when the unpacked `version` holds its client `exeName` as an executable regular file,
+    // or when config.xml names no client. Otherwise removes the version's folder (unless it is
+    // the installed one) and gives false, so the version is not recorded as installed.
+    bool KeepIfStartable(const std::u16string& version, const std::u16string& installedVersion,
+                         const std::optional<std::u16string>& exeName);
 
     // libcurl write callbacks: append to the std::string / write to the FILE* that `target` is.
     // Both take the whole piece; WriteToFile reports a failed write so that the transfer fails.

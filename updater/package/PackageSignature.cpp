@@ -62,14 +62,18 @@ bool HashFile(const std::string& path, unsigned char (&hash)[crypto_generichash_
     return crypto_generichash_final(&state, hash, sizeof hash) == 0;
 }
 
-// A trusted comment that names a file ("file:NAME" among its tab-separated fields) must name
-// `packageName`.
-bool NamesOnly(std::string_view comment, std::string_view packageName) {
+// The trusted comment must name `packageName` ("file:NAME" among its tab-separated fields) and no
+// other file: otherwise any file the publisher ever signed could be served as any version.
+bool NamesThisPackage(std::string_view comment, std::string_view packageName) {
+    bool named = false;
     while (true) {
         const size_t tab = comment.find('\t');
         const std::string_view field = comment.substr(0, tab);
-        if (field.starts_with("file:") && field.substr(5) != packageName) return false;
-        if (tab == std::string_view::npos) return true;
+        if (field.starts_with("file:")) {
+            if (field.substr(5) != packageName) return false;
+            named = true;
+        }
+        if (tab == std::string_view::npos) return named;
         comment.remove_prefix(tab + 1);
     }
 }
@@ -116,7 +120,7 @@ bool CheckPackageSignature(const std::string& packagePath, std::string_view sign
                                     signedComment.size(), publicKey) != 0) {
         return false;
     }
-    return NamesOnly(comment, packageName);
+    return NamesThisPackage(comment, packageName);
 }
 
 bool VerifyPackage(const std::string& packagePath, std::string_view signatureText,

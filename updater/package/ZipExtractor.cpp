@@ -70,12 +70,14 @@ bool JoinPath(std::string& out, std::string_view folder, std::string_view name) 
 }
 
 // The permission bits a file gets: the recorded Unix mode when the archive was made on Unix and
-// recorded a regular file, without setuid, setgid and sticky bits; else 0644. (A link stored as
-// such is written as a plain file holding its target, with 0644.)
+// recorded a regular file, always writable by its owner and by nobody else, without setuid,
+// setgid and sticky bits; else 0644. (A link stored as such is written as a plain file holding its
+// target, with 0644.) A read-only file would make every later extraction of the same version
+// fail on it; a file others may write would let them change the client.
 mode_t FileModeFor(const ZipEntryInfo& info) {
     const uint32_t unixMode = info.externalAttributes >> 16;
     if ((info.versionMadeBy >> 8) == kMadeOnUnix && S_ISREG(unixMode)) {
-        return static_cast<mode_t>(unixMode & 0777);
+        return static_cast<mode_t>((unixMode & 0755) | S_IWUSR);
     }
     return 0644;
 }

@@ -311,6 +311,37 @@ TEST_F(UpdateFlowTest, UnverifiedPackagesAreDeletedUnopened) {
     }
 }
 
+TEST_F(UpdateFlowTest, ASignedPackageWithoutARunnableClientIsNotInstalled) {
+    struct Case {
+        const char* name;
+        const char* zipBody;  // Python writing the package through `z`
+    };
+    const Case cases[] = {
+        {"no client in the package", "z.writestr('1.0.4/readme.txt', 'nothing to start')"},
+        {"client without execute permission", "z.writestr('1.0.4/pavix', '#!/bin/sh\\n')"},
+    };
+    fs::create_directories(m_published);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path package = m_published / "1.0.4.zip";
+        fs::remove(package);
+        ASSERT_TRUE(MakeZipWithPython(package, c.zipBody));
+        ASSERT_EQ(RunTool({"minisign", "-S", "-q", "-s", FixturePath("update/test.key").string(),
+                           "-m", package.string(), "-x", package.string() + ".minisig"}),
+                  0);
+        ServeRecord("1.0.4");
+        ServePackage("1.0.4");
+        fs::remove(m_startLog);
+
+        ASSERT_EQ(RunPass(), 0);
+        EXPECT_EQ(Starts(), std::vector<std::string>{StartOf("1.0.3")});
+        EXPECT_EQ(Config(), ConfigText("1.0.3", "")) << "the working version stays recorded";
+        EXPECT_FALSE(fs::exists(m_install / "1.0.4")) << "nothing of the package is left";
+        EXPECT_FALSE(fs::exists(m_install / "1.0.4.zip"));
+        EXPECT_TRUE(fs::exists(m_install / "1.0.3" / "pavix"));
+    }
+}
+
 TEST_F(UpdateFlowTest, ServerVersionsThatAreNotPlainNamesAreIgnored) {
     const auto before = Snapshot(m_install);
     for (const char* version : {"9.0.0/../../x", "9.0.0\\x", "9:0", "9.0.0/"}) {

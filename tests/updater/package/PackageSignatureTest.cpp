@@ -49,10 +49,6 @@ TEST_F(PackageSignatureTest, PrehashedSignatureOfThisPackageIsAccepted) {
     const std::string signature = Sign(m_package);
     EXPECT_TRUE(VerifyPackage(m_package.string(), signature, "1.0.4.zip", m_publicKey));
     EXPECT_TRUE(fs::exists(m_package));
-
-    // A trusted comment that names no file does not tie the signature to a name.
-    const std::string anonymous = Sign(m_package, {"-t", "release 1.0.4"});
-    EXPECT_TRUE(VerifyPackage(m_package.string(), anonymous, "1.0.4.zip", m_publicKey));
 }
 
 TEST_F(PackageSignatureTest, EverythingElseIsRefusedAndThePackageDeleted) {
@@ -102,6 +98,9 @@ TEST_F(PackageSignatureTest, EverythingElseIsRefusedAndThePackageDeleted) {
              return signature.substr(0, signature.find("trusted comment:"));
          },
          ""},
+        // Not tied to a name: it could be any file the publisher signed, served as 1.0.4.
+        {"trusted comment naming no file",
+         [&] { return Sign(m_package, {"-t", "release 1.0.4"}); }, ""},
         {"signature of another file name",
          [&] {
              const fs::path older = m_temp / "1.0.2.zip";

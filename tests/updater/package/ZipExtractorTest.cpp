@@ -113,14 +113,24 @@ TEST_F(ZipExtractorTest, PermissionBitsFollowTheArchive) {
     const fs::path file = m_source / "tool";
     WriteFileBytes(file, "x");
     ::chmod(file.c_str(), 06755);  // setuid and setgid must not survive
+    WriteFileBytes(m_source / "readonly", "r");
+    ::chmod((m_source / "readonly").c_str(), 0444);  // still writable by its owner once unpacked
+    WriteFileBytes(m_source / "shared", "s");
+    ::chmod((m_source / "shared").c_str(), 0666);  // not writable by others once unpacked
     fs::create_symlink("tool", m_source / "link");
     // -y stores the link as a link: it is unpacked as a plain file holding the link's target.
-    ASSERT_EQ(RunTool({"zip", "-q", "-y", m_zip.string(), "tool", "link"}, m_source), 0);
+    ASSERT_EQ(RunTool({"zip", "-q", "-y", m_zip.string(), "tool", "readonly", "shared", "link"},
+                      m_source),
+              0);
     ASSERT_TRUE(MakeZipWithPython(m_temp / "py.zip", "z.writestr('plain', 'y')"));
 
     ASSERT_TRUE(Unpack(m_zip, m_target));
     ASSERT_TRUE(Unpack(m_temp / "py.zip", m_target));
     EXPECT_EQ(ModeOf(m_target / "tool"), 0755u);
+    EXPECT_EQ(ModeOf(m_target / "readonly"), 0644u);
+    EXPECT_EQ(ModeOf(m_target / "shared"), 0644u);
+    // The same package again (a pass whose install did not complete) unpacks over the first.
+    EXPECT_TRUE(Unpack(m_zip, m_target));
     EXPECT_EQ(ModeOf(m_target / "plain"), 0644u) << "no Unix mode recorded";
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_target / "link")));
     EXPECT_EQ(ModeOf(m_target / "link"), 0644u);
