@@ -52,6 +52,10 @@ bool QuotedAddress(const std::string& text, size_t start, std::string& address) 
 // 100,000 levels) overflows the worker's stack and ends the client. No feed comes near this limit:
 // an item's fields sit at depth 4.
 constexpr int kMaxNesting = 256;
+// TinyXML looks for a duplicate among a tag's attributes one by one, so a tag with tens of
+// thousands of them takes minutes, during which the worker can neither poll nor stop. A feed's
+// tags have a handful.
+constexpr int kMaxAttributes = 64;
 // Zero bytes after the text given to TinyXML: more than the longest UTF-8 sequence it skips.
 constexpr size_t kParsePadding = 8;
 
@@ -67,7 +71,9 @@ size_t SkipPast(const std::string& text, size_t from, std::string_view end) {
 }
 
 // The '>' that ends a tag whose name starts at `from`, not counting one inside quotes; or npos.
-size_t TagEnd(const std::string& text, size_t from) {
+// `attributes` gets the number of '=' outside quotes before it.
+size_t TagEnd(const std::string& text, size_t from, int& attributes) {
+    attributes = 0;
     char quote = 0;
     for (size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
@@ -75,6 +81,8 @@ size_t TagEnd(const std::string& text, size_t from) {
             if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
+        } else if (c == '=') {
+            ++attributes;
         } else if (c == '>') {
             return i;
         }
@@ -82,8 +90,10 @@ size_t TagEnd(const std::string& text, size_t from) {
     return std::string::npos;
 }
 
-// Where the element nesting of `text` first goes deeper than kMaxNesting, or npos. The document
-// is then parsed up to there, as if the transfer had been cut off at that point.
+// Where the element nesting of `text` first goes deeper than kMaxNesting, or a tag first has more
+// than kMaxAttributes attributes; npos when neither happens. The document is then parsed up to
+// there, as if the transfer had been cut off at that point. Each construct ends where TinyXML
+// ends it or earlier (an earlier end can only count more), so no nesting goes unseen.
 size_t NestingLimitCut(const std::string& text) {
     int depth = 0;
     for (size_t pos = text.find('<'); pos != std::string::npos; pos = text.find('<', pos)) {
@@ -93,15 +103,18 @@ size_t NestingLimitCut(const std::string& text) {
         } else if (rest.starts_with("<![CDATA[")) {
             pos = SkipPast(text, pos + 9, "]]>");
         } else if (rest.starts_with("<?")) {
-            pos = SkipPast(text, pos + 2, "?>");
+            // TinyXML ends a declaration or processing instruction at a '>', not at "?>".
+            pos = SkipPast(text, pos + 2, ">");
         } else if (rest.starts_with("<!")) {
             pos = SkipPast(text, pos + 2, ">");
         } else if (rest.starts_with("</")) {
             if (depth > 0) --depth;
             pos = SkipPast(text, pos + 2, ">");
         } else if (rest.size() > 1 && IsNameStart(rest[1])) {
-            const size_t end = TagEnd(text, pos + 1);
+            int attributes = 0;
+            const size_t end = TagEnd(text, pos + 1, attributes);
             if (end == std::string::npos) break;
+            if (attributes > kMaxAttributes) return pos;
             if (text[end - 1] != '/' && ++depth > kMaxNesting) return pos;
             pos = end + 1;
         } else {

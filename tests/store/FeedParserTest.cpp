@@ -241,7 +241,7 @@ TEST_F(FeedParserTest, ADocumentEndingInsideACharacterIsReadOnlyUpToItsEnd) {
     }
 }
 
-TEST_F(FeedParserTest, NestingTooDeepIsReadUpToTheLimit) {
+TEST_F(FeedParserTest, NestingTooDeepOrTooManyAttributesAreReadUpToTheLimit) {
     const std::string whole = Feed("deals.xml");
     const std::vector<DealItem> complete = ParseFeed(whole);
     const size_t thirdItem = whole.find("<item>", whole.find("deal/1002"));
@@ -259,13 +259,26 @@ TEST_F(FeedParserTest, NestingTooDeepIsReadUpToTheLimit) {
     moderate.insert(thirdItem, nested(200));
     EXPECT_EQ(ParseFeed(moderate), complete);
 
-    // Nesting that would overflow the stack ends the document where it passes the limit.
-    std::string deep = whole;
-    deep.insert(thirdItem, nested(200000));
-    const std::vector<DealItem> items = ParseFeed(deep);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0], complete[0]);
-    EXPECT_EQ(items[1], complete[1]);
+    // Nesting that would overflow the stack ends the document where it passes the limit, also
+    // after a processing instruction that TinyXML ends at its first '>'; so does a tag with
+    // enough attributes to keep TinyXML busy for minutes.
+    std::string manyAttributes = "<div";
+    for (int i = 0; i < 20000; ++i) manyAttributes += " a" + std::to_string(i) + "=\"\"";
+    manyAttributes += "/>";
+    for (const std::string& hostile :
+         {nested(200000), "<?x>" + nested(200000), "<?x ?" + nested(200000), manyAttributes}) {
+        std::string cut = whole;
+        cut.insert(thirdItem, hostile);
+        const std::vector<DealItem> items = ParseFeed(cut);
+        ASSERT_EQ(items.size(), 2u) << hostile.substr(0, 40);
+        EXPECT_EQ(items[0], complete[0]);
+        EXPECT_EQ(items[1], complete[1]);
+    }
+
+    // A tag with the attributes a feed may carry is read.
+    std::string attributes = whole;
+    attributes.insert(thirdItem, "<div a=\"1\" b='2' c=\"x=y\"/>");
+    EXPECT_EQ(ParseFeed(attributes), complete);
 }
 
 TEST_F(FeedParserTest, TitleAndContentAreConvertedToTheNarrowCharset) {
