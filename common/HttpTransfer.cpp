@@ -115,7 +115,7 @@ void TransferAbort::RemoveSocket(int fd) {
 
 TransferLimits DefaultTransferLimits() {
     return {build_settings::kConnectTimeoutS, build_settings::kLowSpeedTimeoutS,
-            build_settings::kMaxTransferBytes};
+            build_settings::kMaxTransferBytes, build_settings::kTransferDeadlineS};
 }
 
 bool HttpGet(const std::string& address, HttpWriteFunction write, void* target,
@@ -152,6 +152,12 @@ bool HttpGetConditional(const std::string& address, const HttpValidators& known,
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutS);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeoutS);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.deadlineS);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A name lookup that hangs (no socket yet for an abort to shut down) is left behind at the
+    // end instead of waited for, so stopping stays quick.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+#endif
     if (abort) {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);

@@ -1,6 +1,7 @@
 // HTTP GET transfers on libcurl's easy interface, shared by both programs. Every transfer has a
-// connect time-out, a low-speed limit and a size limit from the build settings (a server that
-// answers without end cannot fill memory or the disk), accepts only http and https,
+// connect time-out, a low-speed limit, a deadline and a size limit from the build settings (a
+// server that answers without end, or a byte at a time, cannot fill memory or the disk, nor hold
+// the transfer for good), accepts only http and https,
 // counts an HTTP status of 400 or above as failed (no body is delivered then), and can be
 // aborted from another thread through a TransferAbort.
 #pragma once
@@ -44,6 +45,7 @@ struct TransferLimits {
     long connectTimeoutS;   // give up connecting after this many seconds
     long lowSpeedTimeoutS;  // give up when under 1 byte/s for this many seconds
     long long maxBytes = build_settings::kMaxTransferBytes;  // fail a body larger than this
+    long deadlineS = build_settings::kTransferDeadlineS;     // give up after this long; 0: never
 };
 
 // The limits of the build settings.

@@ -75,6 +75,20 @@ TEST(HttpTransferTest, ABodyBeyondTheSizeLimitFails) {
     }
 }
 
+TEST(HttpTransferTest, AnAnswerTricklingPastTheDeadlineFails) {
+    LoopbackServer server;
+    // 40 bytes, one every 50 ms: fast enough for the low-speed limit, done after two seconds.
+    server.ServeSlow("/trickle", std::string(40, 't'), 1, std::chrono::milliseconds(50));
+    TransferLimits limits = DefaultTransferLimits();
+    limits.deadlineS = 1;
+    std::string body;
+    EXPECT_FALSE(HttpGet(server.Url("/trickle"), Append, &body, nullptr, limits));
+    limits.deadlineS = 0;  // no deadline
+    body.clear();
+    EXPECT_TRUE(HttpGet(server.Url("/trickle"), Append, &body, nullptr, limits));
+    EXPECT_EQ(body, std::string(40, 't'));
+}
+
 TEST(HttpTransferTest, OnlyHttpAndHttpsAreFetched) {
     std::string body;
     EXPECT_FALSE(HttpGet("file:///etc/hostname", Append, &body, nullptr));

@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
     g_argv = argv;
     std::setlocale(LC_ALL, "");
     CUpDateApp app(UpdateOptions{UPDATE_TRUSTED_KEY,
-                                 {build_settings::kConnectTimeoutS, UPDATE_LOW_SPEED_TIMEOUT_S},
+                                 {build_settings::kConnectTimeoutS, UPDATE_LOW_SPEED_TIMEOUT_S,
+                                  build_settings::kMaxTransferBytes,
+                                  build_settings::kUpdateDeadlineS},
                                  &ShowMessage});
     app.InitInstance();
     return app.ExitInstance();
