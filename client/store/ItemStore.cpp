@@ -1,5 +1,6 @@
 #include "ItemStore.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "HttpTransfer.h"
@@ -141,11 +142,14 @@ void ItemStore::Close() {
 
 bool ItemStore::IsNewerThanFlag(const std::string& date) {
     if (!IsReady()) return false;
+    // Only a mark that is missing or empty makes every deal new. A mark that cannot be read is
+    // not taken for a missing one: that would store old deals again and move the mark back.
     Statement query = Prepare(m_db, "Select msg_date from itemflag");
-    if (!query || sqlite3_step(query.get()) != SQLITE_ROW ||
-        sqlite3_column_type(query.get(), 0) == SQLITE_NULL) {
-        return true;
-    }
+    if (!query) return false;
+    const int step = sqlite3_step(query.get());
+    if (step == SQLITE_DONE) return true;
+    if (step != SQLITE_ROW) return false;
+    if (sqlite3_column_type(query.get(), 0) == SQLITE_NULL) return true;
     return ReadDealDate(ColumnText(query.get(), 0)) < ReadDealDate(date);
 }
 
@@ -183,11 +187,28 @@ bool ItemStore::InsertIfNew(DealItem& item) {
     sqlite3_mutex_enter(connection);
     bool stored = Execute("begin immediate");
     if (stored) {
-        stored = Run(insert.get()) && SetFlagDate(item.msg_date) && Execute("commit");
+        stored = Run(insert.get()) && PictureFollowsRow(item, id) && SetFlagDate(item.msg_date) &&
+                 Execute("commit");
         if (!stored) Execute("rollback");
     }
     sqlite3_mutex_leave(connection);
     return stored;
+}
+
+bool ItemStore::PictureFollowsRow(DealItem& item, const std::string& pictureId) {
+    const std::string rowId = std::to_string(sqlite3_last_insert_rowid(m_db));
+    if (rowId == pictureId || item.msg_picurl.empty()) return true;
+    // The table was emptied while the picture downloaded, so numbering started again: the
+    // picture takes the row's number, or a later deal given its old number would replace it.
+    const std::string moved = PictureFolder(m_strDataDir, m_strImageDir) + rowId + ".jpg";
+    if (std::rename(item.msg_picurl.c_str(), moved.c_str()) != 0) return true;  // kept as it was
+    Statement update = Prepare(m_db, "update items set msg_picurl=? where ID=?");
+    if (!update) return false;
+    BindText(update.get(), 1, moved);
+    BindText(update.get(), 2, rowId);
+    if (!Run(update.get())) return false;
+    item.msg_picurl = moved;
+    return true;
 }
 
 bool ItemStore::SetFlagDate(const std::string& date) {

@@ -86,6 +86,9 @@ public:
 
 private:
     bool Execute(const char* sql, std::string* error = nullptr);
+    // Inside InsertIfNew's transaction: when the row just inserted got another number than the
+    // one its picture was named after, renames the picture to the row's number and records it.
+    bool PictureFollowsRow(DealItem& item, const std::string& pictureId);
 
     // Set by Open, before the worker starts; read by both threads afterwards.
     bool m_bOpened = false;

@@ -101,6 +101,20 @@ TEST_F(ItemStoreTest, OnlyDealsNewerThanTheMarkAreStored) {
     EXPECT_EQ(Query(m_install / "rcd", "select count(*) from itemflag"), "1\n");
 }
 
+TEST_F(ItemStoreTest, AMarkThatCannotBeReadMakesNoDealNew) {
+    DealItem deal = MakeDeal("first", kDay2);
+    ASSERT_TRUE(m_store.InsertIfNew(deal));
+    // Another program leaves the mark's table unreadable (here: gone); an old deal must not count
+    // as new, which would store it again and move the mark back.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((m_install / "rcd").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "drop table itemflag", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_FALSE(m_store.IsNewerThanFlag(kDay1));
+    DealItem old = MakeDeal("older", kDay1);
+    EXPECT_FALSE(m_store.InsertIfNew(old));
+}
+
 TEST_F(ItemStoreTest, QuotesAndBytesInTextsAreKept) {
     DealItem deal = MakeDeal("it's a \"deal\" ' ; drop table items; --", kDay1,
                              "http://x.example/?a='1'", "http://buy.example/\"q\"");
@@ -283,6 +297,31 @@ TEST_F(ItemStorePictureTest, PictureIsNamedAfterTheNextId) {
     std::vector<DealItem> items;
     ASSERT_TRUE(m_store.ReadAll(items));
     EXPECT_EQ(items[1].msg_picurl, m_install.Str() + "Image/1.jpg");
+}
+
+TEST_F(ItemStorePictureTest, APictureFollowsItsRowWhenTheTableIsEmptiedDuringItsDownload) {
+    for (const char* title : {"one", "two"}) {
+        DealItem deal = MakeDeal(title, title == std::string("one") ? kDay1 : kDay2);
+        ASSERT_TRUE(m_store.InsertIfNew(deal));
+    }
+    // The picture is named 3.jpg when its download starts; "delete every deal" comes meanwhile,
+    // so the row is numbered 1.
+    m_server.ServeSlow("/p.jpg", "JPEGDATA", 4, std::chrono::milliseconds(150));
+    DealItem third = MakeDeal("three", kDay3);
+    third.msg_picurl = m_server.Url("/p.jpg");
+    std::thread worker([&] { EXPECT_TRUE(m_store.InsertIfNew(third)); });
+    while (m_server.RequestCount("/p.jpg") == 0) std::this_thread::yield();
+    ASSERT_TRUE(m_store.ClearAll());
+    worker.join();
+
+    const std::string picture = m_install.Str() + "Image/1.jpg";
+    EXPECT_EQ(third.msg_picurl, picture);
+    std::vector<DealItem> items;
+    ASSERT_TRUE(m_store.ReadAll(items));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].msg_picurl, picture);
+    EXPECT_EQ(ReadFileBytes(m_install / "Image" / "1.jpg"), "JPEGDATA");
+    EXPECT_FALSE(std::filesystem::exists(m_install / "Image" / "3.jpg"));
 }
 
 TEST_F(ItemStorePictureTest, FailedPictureStoresTheDealWithoutAPicture) {
