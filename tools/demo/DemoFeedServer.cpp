@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <QGuiApplication>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "DemoDeals.h"
@@ -54,12 +56,24 @@ public:
         : m_start(std::time(nullptr)), m_initial(initial), m_interval(interval) {}
 
     std::vector<DemoDeal> Published() const {
-        const std::time_t now = std::time(nullptr);
-        const int later = static_cast<int>((now - m_start) / m_interval);
-        const int count = m_initial + later;
+        const int count = Count();
         std::vector<DemoDeal> deals;
         for (int n = count - 1; n >= 0 && deals.size() < 20; --n) deals.push_back(Deal(n));
         return deals;
+    }
+
+    // How many deals have been published so far.
+    int Count() const {
+        return m_initial + static_cast<int>((std::time(nullptr) - m_start) / m_interval);
+    }
+
+    // The deal numbered by `text` when it has been published.
+    std::optional<DemoDeal> PublishedDeal(const std::string& text) const {
+        int n = -1;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (error != std::errc() || end != text.data() + text.size() || n < 0 || n >= Count())
+            return std::nullopt;
+        return Deal(n);
     }
 
     DemoDeal Deal(int n) const {
@@ -109,17 +123,26 @@ int main(int argc, char** argv) {
     });
     server.Get(R"(/img/(\d+)\.jpg)",
                [&](const httplib::Request& request, httplib::Response& response) {
-                   const int n = std::atoi(request.matches[1].str().c_str());
+                   const std::optional<DemoDeal> deal =
+                       catalogue.PublishedDeal(request.matches[1].str());
+                   if (!deal) {
+                       response.status = 404;
+                       return;
+                   }
                    std::scoped_lock lock(pictureLock);
-                   std::string& jpeg = pictures[n];
-                   if (jpeg.empty()) jpeg = RenderPicture(catalogue.Deal(n));
+                   std::string& jpeg = pictures[deal->number];
+                   if (jpeg.empty()) jpeg = RenderPicture(*deal);
                    response.set_content(jpeg, "image/jpeg");
                });
     server.Get(
         R"(/(deal|buy)/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
-            const int n = std::atoi(request.matches[2].str().c_str());
+            const std::optional<DemoDeal> deal = catalogue.PublishedDeal(request.matches[2].str());
+            if (!deal) {
+                response.status = 404;
+                return;
+            }
             const std::string what = request.matches[1] == "buy" ? "购买：" : "优惠详情：";
-            response.set_content(Page(what + catalogue.Deal(n).title), "text/html; charset=utf-8");
+            response.set_content(Page(what + deal->title), "text/html; charset=utf-8");
         });
 
     const int port = options.port > 0 && server.bind_to_port("127.0.0.1", options.port)
