@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "HttpTransfer.h"
-#include "NarrowText.h"
 #include "PictureCache.h"
 
 namespace {
@@ -99,7 +98,9 @@ void ItemStore::Open(const std::string& executablePath) {
     const size_t parentSlash = withoutLast.rfind('/');
     m_strDataDir = parentSlash == std::string::npos ? "" : withoutLast.substr(0, parentSlash + 1);
 
-    const std::string dbPath = WideToUtf8(NarrowToWide(DatabasePath()));
+    // SQLite hands a file name to the system as it is, so the path keeps the bytes that name the
+    // folder on disk; re-encoded (say from GBK to UTF-8) it would name another, missing folder.
+    const std::string dbPath = DatabasePath();
     m_bOpened = sqlite3_open_v2(dbPath.c_str(), &m_db,
                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                 nullptr) == SQLITE_OK;

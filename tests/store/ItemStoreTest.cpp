@@ -10,6 +10,7 @@
 
 #include "HttpTransfer.h"
 #include "LoopbackServer.h"
+#include "NarrowText.h"
 #include "StoreFixture.h"
 
 namespace {
@@ -260,6 +261,27 @@ TEST(ItemStoreSharedFileTest, AReaderHoldingTheFileWhileTheTablesAreMadeOnlyDela
     EXPECT_TRUE(store.InsertIfNew(deal));
     store.Close();
     sqlite3_close(reader);
+}
+
+TEST(ItemStoreFoldersTest, AFolderNamedInTheNarrowCharsetHoldsTheStore) {
+    // 中文 in GBK, under a GBK locale; and Latin-1 bytes that are not UTF-8, under a UTF-8 locale.
+    for (const auto& [charset, name] : {std::pair<const char*, const char*>{"GBK", "\xD6\xD0\xCE\xC4"},
+                                        {"UTF-8", "caf\xE9"}}) {
+        SCOPED_TRACE(charset);
+        ForceNarrowCharset(charset);
+        TempDir root;
+        const std::filesystem::path install = root / name;
+        std::filesystem::create_directories(install / "1.0.3");
+        ItemStore store;
+        store.Open((install / "1.0.3" / "pavix").string());
+        EXPECT_TRUE(store.IsReady());
+        DealItem deal = MakeDeal("stored", kDay1);
+        EXPECT_TRUE(store.InsertIfNew(deal));
+        store.Close();
+        EXPECT_TRUE(std::filesystem::is_regular_file(install / "rcd"));
+        EXPECT_TRUE(std::filesystem::is_directory(install / "Image"));
+    }
+    ForceNarrowCharset("");
 }
 
 TEST(ItemStoreFoldersTest, ProgramInTheRootFolderGivesAnEmptyDataFolder) {
