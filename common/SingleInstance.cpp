@@ -6,20 +6,31 @@
 
 #include <cstdlib>
 
-std::string SingleInstanceLock::LockFilePath(const std::string& name) {
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    if (runtimeDir && *runtimeDir) return std::string(runtimeDir) + "/" + name;
+namespace {
+
+std::string TempLockFilePath(const std::string& name) {
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = (tmp && *tmp) ? tmp : "/tmp";
     return base + "/" + name + "-" + std::to_string(getuid());
+}
+
+}  // namespace
+
+std::string SingleInstanceLock::LockFilePath(const std::string& name) {
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtimeDir && *runtimeDir) return std::string(runtimeDir) + "/" + name;
+    return TempLockFilePath(name);
 }
 
 SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
 bool SingleInstanceLock::Acquire(const std::string& name) {
     Release();
-    const std::string path = LockFilePath(name);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    int fd = open(LockFilePath(name).c_str(), kFlags, 0600);
+    // A runtime folder that is set but gone (a stale session's) would otherwise keep the program
+    // from ever starting; every start falls back alike, so they still exclude each other.
+    if (fd < 0) fd = open(TempLockFilePath(name).c_str(), kFlags, 0600);
     if (fd < 0) return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);

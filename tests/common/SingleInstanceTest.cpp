@@ -17,3 +17,14 @@ TEST(SingleInstanceTest, SecondHolderIsRefusedUntilTheFirstReleases) {
     first.Release();
     EXPECT_TRUE(second.Acquire("PavixMutex"));
 }
+
+TEST(SingleInstanceTest, ARuntimeFolderThatIsGoneFallsBackToTheTempFolder) {
+    TempDir temp;
+    setenv("TMPDIR", temp.Path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (temp / "gone").c_str(), 1);
+    SingleInstanceLock first;
+    SingleInstanceLock second;
+    EXPECT_TRUE(first.Acquire("PavixMutex"));
+    EXPECT_FALSE(second.Acquire("PavixMutex")) << "the fallback still excludes a second holder";
+    unsetenv("TMPDIR");
+}
