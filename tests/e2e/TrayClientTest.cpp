@@ -99,6 +99,11 @@ public:
         }
         return ids;
     }
+    // The first visible window whose title is exactly `title`, or "" when none shows.
+    std::string VisibleWindow(const std::string& title) const {
+        const std::vector<std::string> found = Windows("--onlyvisible --name '^" + title + "$'");
+        return found.empty() ? std::string() : found.front();
+    }
     Geometry GeometryOf(const std::string& window) const {
         Geometry g;
         std::stringstream lines(Run("xdotool getwindowgeometry --shell " + window));
@@ -234,13 +239,8 @@ TEST_F(TrayClientTest, DealsCountsPopupClickHidingAndExitThroughTheTray) {
                   kPatience, kLook))
         << "the client did not store the feed's deals";
     std::string mainWindow;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto found = x.Windows("--onlyvisible --name '^Dealvane$'");
-            if (!found.empty()) mainWindow = found.front();
-            return !mainWindow.empty();
-        },
-        kPatience, kLook))
+    ASSERT_TRUE(WaitUntil([&] { return !(mainWindow = x.VisibleWindow("Dealvane")).empty(); },
+                          kPatience, kLook))
         << "no main window";
     const Geometry main = x.GeometryOf(mainWindow);
     EXPECT_EQ(main.width, 515);
@@ -263,13 +263,8 @@ TEST_F(TrayClientTest, DealsCountsPopupClickHidingAndExitThroughTheTray) {
 
     // The popup announces the oldest new deal; its 直达链接 opens the deal's buy link.
     std::string popup;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto found = x.Windows("--onlyvisible --name '^TipWindow$'");
-            if (!found.empty()) popup = found.front();
-            return !popup.empty();
-        },
-        kPatience, kLook))
+    ASSERT_TRUE(WaitUntil([&] { return !(popup = x.VisibleWindow("TipWindow")).empty(); },
+                          kPatience, kLook))
         << "the popup never showed";
     const Geometry tip = x.GeometryOf(popup);
     x.Click(tip.x + 6 + 46, tip.y + 155 + 11, 1);
@@ -290,7 +285,7 @@ TEST_F(TrayClientTest, DealsCountsPopupClickHidingAndExitThroughTheTray) {
 
     // With a tray, the close link hides the window; a double click on the icon shows it again.
     const auto mainVisible = [&] {
-        return !x.Windows("--onlyvisible --name '^Dealvane$'").empty();
+        return !x.VisibleWindow("Dealvane").empty();
     };
     x.Click(main.x + kClosePos.x() + 5, main.y + kClosePos.y() + 5, 1);
     EXPECT_TRUE(WaitUntil([&] { return !mainVisible(); }, kPatience, kLook))
